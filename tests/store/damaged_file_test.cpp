@@ -1,0 +1,222 @@
+// Damaged record files: whatever is in the file, opening never crashes, says so
+// in one log line, keeps the bytes aside and hands back an empty record that
+// can be saved again.
+
+#include <sys/stat.h>
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "engine/store/record_format.h"
+#include "store_test_util.h"
+
+namespace {
+
+using namespace store_test;
+using engine::RecordStore;
+
+const std::string kLevels = "zorblm_levels_addition";
+
+// The saved form of the game's record, without the closing newline: every
+// strict prefix of it is then broken JSON.
+std::string realRecord() {
+  std::string bytes = engine::serializeRecord(levelRecord());
+  bytes.pop_back();
+  return bytes;
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string out(n, '\0');
+  for (auto& c : out) c = static_cast<char>(rng());
+  return out;
+}
+
+// Opens the record over a file holding `bytes` and checks the whole recovery.
+void expectRecovered(const std::string& bytes) {
+  TempDir tmp;
+  const fs::path file = tmp.path() / (kLevels + ".json");
+  writeFile(file, bytes);
+
+  Log log;
+  RecordStore store(tmp.path(), log.fn());
+  auto* r = store.open(kLevels);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->wasDamaged());
+  EXPECT_TRUE(r->fields().empty());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find(file.string()), std::string::npos) << log.lines[0];
+  EXPECT_NE(log.lines[0].find("unreadable"), std::string::npos) << log.lines[0];
+  EXPECT_EQ(log.lines[0].find('\n'), std::string::npos);
+
+  const auto aside = withMark(tmp.path(), ".corrupt-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(aside[0].rfind(kLevels + ".json.corrupt-2", 0), 0u) << aside[0];
+  EXPECT_TRUE(readFile(tmp.path() / aside[0]) == bytes) << "kept bytes differ";
+  EXPECT_FALSE(fs::exists(file));
+
+  r->set("audioOn", true);
+  ASSERT_TRUE(store.save(kLevels));
+  Log again;
+  RecordStore fresh(tmp.path(), again.fn());
+  auto* reopened = fresh.open(kLevels);
+  EXPECT_FALSE(reopened->wasDamaged());
+  EXPECT_EQ(reopened->getBool("audioOn"), true);
+  EXPECT_TRUE(again.lines.empty());
+}
+
+TEST(DamagedFile, EveryTruncationOfARealRecord) {
+  const std::string full = realRecord();
+  for (std::size_t len = 0; len < full.size(); ++len) {
+    SCOPED_TRACE("prefix of " + std::to_string(len) + " bytes: " + full.substr(0, len));
+    expectRecovered(full.substr(0, len));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(DamagedFile, BrokenContents) {
+  const std::string overLimit =
+      "{\"userName\":\"" + std::string(engine::kMaxRecordBytes - 14, 'a') + "\"}";
+  ASSERT_EQ(overLimit.size(), engine::kMaxRecordBytes + 1);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"whitespace only", " \n\t"},
+      {"top level is a list", "[1,2]"},
+      {"top level is a number", "3"},
+      {"top level is a text", "\"audioOn\""},
+      {"top level is null", "null"},
+      {"field is an object", R"({"audioOn":{"value":true}})"},
+      {"field is null", R"({"currentPage":null})"},
+      {"nested list", R"({"starsOnLevel":[[3],0]})"},
+      {"list holds null", R"({"locked":[true,null]})"},
+      {"list holds an object", R"({"locked":[{}]})"},
+      {"number too large for a double", R"({"currentPage":1e400})"},
+      {"garbage after the object", R"({"audioOn":true} x)"},
+      {"two objects", "{}{}"},
+      {"NUL inside", std::string("{\"audioOn\":\0true}", 17)},
+      {"text not UTF-8", "{\"userName\":\"Zo\xff\"}"},
+      {"comment", R"({"audioOn":true /* on */})"},
+      {"single quotes", "{'audioOn':true}"},
+      {"trailing comma", R"({"audioOn":true,})"},
+      {"deep nesting", std::string(100000, '[')},
+      {"1 MiB of random bytes", randomBytes(engine::kMaxRecordBytes, 1)},
+      {"valid JSON one byte over the limit", overLimit},
+      {"8 MiB of random bytes", randomBytes(8 * engine::kMaxRecordBytes, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectRecovered(c.bytes);
+  }
+}
+
+TEST(DamagedFile, BitFlipsThatBreakTheSyntax) {
+  const std::string full = realRecord();
+  const struct {
+    const char* what;
+    std::string::size_type at;
+    unsigned char bit;
+  } cases[] = {
+      {"opening brace", 0, 0x01},
+      {"quote of the first name", 1, 0x01},
+      {"colon", full.find(':'), 0x01},
+      {"comma in a list", full.find("3,0") + 1, 0x01},
+      {"closing bracket", full.find(']'), 0x02},
+      {"letter of a literal", full.find("true"), 0x80},
+      {"letter of a text", full.find("Zo") + 1, 0x80},
+      {"closing brace", full.size() - 1, 0x01},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.at, full.size());
+    std::string bytes = full;
+    bytes[c.at] = static_cast<char>(bytes[c.at] ^ c.bit);
+    expectRecovered(bytes);
+  }
+}
+
+// Flips that keep valid JSON give a different but well-formed record; the rest
+// must be refused with a printable one-line reason. Either way it re-saves as is.
+TEST(DamagedFile, AnySingleBitFlipParsesCleanlyOrIsRefused) {
+  const std::string full = realRecord();
+  int refused = 0;
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string bytes = full;
+      bytes[i] = static_cast<char>(bytes[i] ^ (1 << bit));
+      auto parsed = engine::parseRecord(bytes);
+      if (!parsed.ok()) {
+        ++refused;
+        ASSERT_FALSE(parsed.error.empty());
+        for (char ch : parsed.error) ASSERT_TRUE(ch >= 0x20 && ch < 0x7f) << parsed.error;
+        continue;
+      }
+      auto again = engine::parseRecord(engine::serializeRecord(*parsed.fields));
+      ASSERT_TRUE(again.ok()) << "byte " << i << " bit " << bit;
+      EXPECT_EQ(*again.fields, *parsed.fields) << "byte " << i << " bit " << bit;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+TEST(DamagedFile, ARecordExactlyAtTheSizeLimitStillLoads) {
+  TempDir tmp;
+  const std::string bytes = "{\"userName\":\"" + std::string(engine::kMaxRecordBytes - 15, 'a') + "\"}";
+  ASSERT_EQ(bytes.size(), engine::kMaxRecordBytes);
+  writeFile(tmp.path() / (kLevels + ".json"), bytes);
+  Log log;
+  RecordStore store(tmp.path(), log.fn());
+  auto* r = store.open(kLevels);
+  EXPECT_FALSE(r->wasDamaged());
+  EXPECT_EQ(r->getText("userName")->size(), engine::kMaxRecordBytes - 15);
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(DamagedFile, RepeatedDamageKeepsEveryCopyApart) {
+  TempDir tmp;
+  Log log;
+  RecordStore store(tmp.path(), log.fn());
+  const std::string contents[] = {"{", "[]", "nul"};
+  for (const auto& bytes : contents) {
+    writeFile(tmp.path() / (kLevels + ".json"), bytes);
+    EXPECT_TRUE(store.reload(kLevels)->wasDamaged());
+  }
+  EXPECT_EQ(log.lines.size(), 3u);
+  std::vector<std::string> kept;
+  for (const auto& name : withMark(tmp.path(), ".corrupt-")) kept.push_back(readFile(tmp.path() / name));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"[]", "nul", "{"}));
+}
+
+TEST(DamagedFile, SomethingOtherThanAFileInTheRecordsPlace) {
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+  } cases[] = {
+      {"directory", [](const fs::path& p) {
+         fs::create_directory(p);
+         writeFile(p / "inside", "x");
+       }},
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const fs::path file = tmp.path() / (kLevels + ".json");
+    c.make(file);
+    Log log;
+    RecordStore store(tmp.path(), log.fn());
+    auto* r = store.open(kLevels);
+    EXPECT_TRUE(r->wasDamaged());
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(withMark(tmp.path(), ".corrupt-").size(), 1u);
+    r->set("currentPage", 1);
+    EXPECT_TRUE(store.save(kLevels));
+    EXPECT_TRUE(fs::is_regular_file(file));
+  }
+}
+
+}  // namespace
