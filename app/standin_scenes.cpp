@@ -1,0 +1,96 @@
+#include "app/standin_scenes.h"
+
+#include <vector>
+
+#include "app/back_key.h"
+#include "app/globals.h"
+#include "app/scene_names.h"
+
+namespace mm {
+
+namespace {
+using engine::SceneOptions;
+
+// A plain labelled box that runs its action when a touch ends on it.
+void labelButton(engine::Group& parent, const std::string& label, double x, double y,
+                 std::function<void()> action) {
+    auto box = engine::newRect(&parent, x, y, 260, 64);
+    box->fill = rgb(60, 130, 200);
+    box->fields.name = label;
+    auto text = engine::newText(&parent, label, x, y, engine::FontKind::Bold, 30);
+    text->fill = rgb(255, 255, 255);
+    std::weak_ptr<engine::DisplayObject> weak = box;
+    box->addTouchListener([weak, action](engine::TouchEvent& e) {
+        auto b = weak.lock();
+        if (b && e.phase == engine::TouchPhase::Ended && b->hitLocal(b->stageToLocal({e.x, e.y}))) action();
+        return true;
+    });
+}
+
+void title(engine::Group& parent, const std::string& name) {
+    auto t = engine::newText(&parent, name, centerX, 60, engine::FontKind::Bold, 36);
+    t->fill = rgb(255, 255, 255);
+}
+
+class StandInMenu : public engine::Scene {
+public:
+    StandInMenu() { backKey::gotoScene("exit"); }
+    void create() override {
+        title(view(), SCENE_MENU);
+        const char* modes[] = {"counting", "missing_number", "addition", "subtraction", "multiplication", "division"};
+        for (int i = 0; i < 6; ++i) {
+            const ModeScenes* m = modeByMode(modes[i]);
+            std::string target = m->chooser;
+            labelButton(view(), m->mode, centerX + (i % 2 == 0 ? -150 : 150), 200 + (i / 2) * 110,
+                        [target] { rt().scenes().gotoScene(target, {SceneOptions::Effect::Fade, -1}); });
+        }
+    }
+};
+
+class StandInChooser : public engine::Scene {
+public:
+    explicit StandInChooser(const ModeScenes& m) : m_(m) { backKey::gotoScene(SCENE_MENU); }
+    void create() override {
+        title(view(), m_.chooser);
+        std::string play = m_.play;
+        labelButton(view(), "1", centerX, centerY,
+                    [play] { rt().scenes().gotoScene(play, {SceneOptions::Effect::Fade, 500}); });
+    }
+
+private:
+    ModeScenes m_;
+};
+
+class StandInPlay : public engine::Scene {
+public:
+    explicit StandInPlay(const ModeScenes& m) : m_(m) { backKey::gotoScene(m_.chooser); }
+    void create() override {
+        title(view(), "scene_" + m_.word);
+        labelButton(view(), "next", centerX, centerY, [this] {
+            sceneTimers_.push_back(rt().timers().performWithDelay(
+                500,
+                [this](engine::TimerEvent&) {
+                    rt().scenes().gotoScene(twinOf(name()), {SceneOptions::Effect::Fade, -1});
+                },
+                1, guard()));
+        });
+    }
+    void hide(engine::ScenePhase phase) override {
+        if (phase == engine::ScenePhase::Did) cancelAllTimers(sceneTimers_);
+    }
+
+private:
+    ModeScenes m_;
+    std::vector<engine::TimerHandle> sceneTimers_;
+};
+}  // namespace
+
+std::unique_ptr<engine::Scene> makeStandInMenu() { return std::make_unique<StandInMenu>(); }
+std::unique_ptr<engine::Scene> makeStandInChooser(const std::string& mode) {
+    return std::make_unique<StandInChooser>(*modeByMode(mode));
+}
+std::unique_ptr<engine::Scene> makeStandInPlay(const std::string& mode) {
+    return std::make_unique<StandInPlay>(*modeByMode(mode));
+}
+
+}  // namespace mm

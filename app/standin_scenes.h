@@ -1,0 +1,15 @@
+// Minimal scenes for the parts of the game not built yet: each registers its back-key
+// target, shows its name and offers the way forward that the full scene will offer.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/scene/scene.h"
+
+namespace mm {
+
+std::unique_ptr<engine::Scene> makeStandInMenu();
+std::unique_ptr<engine::Scene> makeStandInChooser(const std::string& mode);
+std::unique_ptr<engine::Scene> makeStandInPlay(const std::string& mode);
+
+}  // namespace mm

@@ -1,0 +1,54 @@
+// Measuring pictures and texts. The runtime installs the real one; without a runtime a
+// default one answers from the current directory so that pure tests can build objects.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "engine/display/display.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+struct Size {
+    double w = 0, h = 0;
+};
+
+class Resources {
+public:
+    Resources(std::filesystem::path assetRoot, std::function<void(const std::string&)> log);
+    ~Resources();
+    Resources(const Resources&) = delete;
+    Resources& operator=(const Resources&) = delete;
+
+    // Natural size of a picture; nullopt (and one log line per file) when it is missing
+    // or not a readable PNG.
+    std::optional<Size> imageSize(const std::string& file);
+    Size textSize(const std::string& text, FontKind font, double size);
+    std::filesystem::path resolve(const std::string& file) const { return root_ / file; }
+    const std::filesystem::path& root() const { return root_; }
+    // An open font at a pixel size (cached), or nullptr when no font file is found.
+    TTF_Font* font(FontKind kind, int px);
+    void logOnce(const std::string& key, const std::string& line);
+
+    static Resources& current();
+    static void setCurrent(Resources* r);
+
+private:
+    std::filesystem::path root_;
+    std::function<void(const std::string&)> log_;
+    std::map<std::string, std::optional<Size>> images_;
+    std::map<std::tuple<int, int>, TTF_Font*> fonts_;
+    std::set<std::string> logged_;
+    bool ttfInit_ = false;
+};
+
+// Where the game's fonts live: the rounded child-friendly face first, then fallbacks.
+std::optional<std::filesystem::path> findFontFile(FontKind kind);
+
+}  // namespace engine

@@ -1,0 +1,145 @@
+#include "engine/input/input.h"
+
+#include "engine/display/display.h"
+
+namespace engine {
+
+namespace {
+Input* gCurrent = nullptr;
+
+bool visibleForHits(const DisplayObject& o) {
+    if (o.isHitTestable) return true;
+    return o.isVisible && o.alpha > 0;
+}
+
+// Top-down walk: later children are drawn on top, so they are offered the event first.
+// A group is offered the event after its children, when one of them was hit.
+bool collect(const std::shared_ptr<DisplayObject>& o, const Affine& parentToStage, Point p, bool taps,
+             std::vector<std::shared_ptr<DisplayObject>>& out) {
+    if (!visibleForHits(*o)) return false;
+    Affine m = parentToStage * o->localTransform();
+    bool hit = false;
+    if (o->kind() == Kind::Group) {
+        auto& g = static_cast<Group&>(*o);
+        auto kids = g.children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) hit = collect(*it, m, p, taps, out) || hit;
+    } else {
+        if (o->kind() == Kind::Button) {
+            auto& b = static_cast<Group&>(*o);
+            Affine cm = m * Affine::translate((0.5 - b.anchorX) * b.width(), (0.5 - b.anchorY) * b.height());
+            auto kids = b.children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(*it, cm, p, taps, out);
+        }
+        hit = m.invertible() && o->hitLocal(m.inverse().apply(p));
+    }
+    if (hit && (taps ? o->hasTapListeners() : o->hasTouchListeners())) out.push_back(o);
+    return hit;
+}
+}  // namespace
+
+Input::Input() { gCurrent = this; }
+Input::~Input() {
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+Input& Input::current() {
+    static Input fallback;
+    return gCurrent ? *gCurrent : fallback;
+}
+
+void Input::setFocus(DisplayObject* o, int touchId) {
+    if (o)
+        focus_[touchId] = o->shared_from_this();
+    else
+        focus_.erase(touchId);
+}
+
+DisplayObject* Input::focus(int touchId) const {
+    auto it = focus_.find(touchId);
+    if (it == focus_.end()) return nullptr;
+    auto p = it->second.lock();
+    return (p && !p->removed()) ? p.get() : nullptr;
+}
+
+std::vector<std::shared_ptr<DisplayObject>> Input::hitCandidates(Group& stage, double x, double y, bool taps) {
+    std::vector<std::shared_ptr<DisplayObject>> out;
+    collect(stage.shared_from_this(), Affine{}, {x, y}, taps, out);
+    return out;
+}
+
+bool Input::dispatchTouch(Group& stage, TouchEvent e) {
+    if (e.phase == TouchPhase::Began) {
+        e.xStart = e.x;
+        e.yStart = e.y;
+        starts_[e.id] = e;
+    } else if (auto it = starts_.find(e.id); it != starts_.end()) {
+        e.xStart = it->second.x;
+        e.yStart = it->second.y;
+    }
+    if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) starts_.erase(e.id);
+
+    if (DisplayObject* f = focus(e.id)) {
+        auto keep = f->shared_from_this();
+        f->deliverTouch(e);
+        return true;
+    }
+    focus_.erase(e.id);
+    for (auto& o : hitCandidates(stage, e.x, e.y, false)) {
+        if (o->removed()) continue;
+        if (o->deliverTouch(e)) return true;
+    }
+    return false;
+}
+
+bool Input::dispatchTap(Group& stage, TapEvent e) {
+    for (auto& o : hitCandidates(stage, e.x, e.y, true)) {
+        if (o->removed()) continue;
+        if (o->deliverTap(e)) return true;
+    }
+    return false;
+}
+
+bool Input::dispatchKey(const KeyEvent& e) {
+    auto entries = keys_;
+    for (auto& k : entries) {
+        if (!guardAlive(k.guard)) continue;
+        bool stillThere = false;
+        for (auto& cur : keys_) stillThere = stillThere || cur.id == k.id;
+        if (stillThere && k.fn(e)) return true;
+    }
+    return false;
+}
+
+int Input::addKeyListener(KeyListener fn, Guard guard) {
+    keys_.push_back({nextKeyId_, std::move(fn), std::move(guard)});
+    return nextKeyId_++;
+}
+
+void Input::removeKeyListener(int id) {
+    std::erase_if(keys_, [id](const KeyEntry& k) { return k.id == id; });
+}
+
+void Input::deliverQueued(Group& stage, double now, bool sceneInputBlocked) {
+    std::deque<Queued> batch;
+    batch.swap(queue_);
+    for (auto& q : batch) {
+        if (auto* t = std::get_if<TouchEvent>(&q)) {
+            t->time = now;
+            if (!sceneInputBlocked) {
+                dispatchTouch(stage, *t);
+            } else if (t->phase != TouchPhase::Began && t->phase != TouchPhase::Moved && focus(t->id)) {
+                // A finger lifted during a scene change lets go of what it held, but fires nothing.
+                t->phase = TouchPhase::Cancelled;
+                dispatchTouch(stage, *t);
+            }
+        } else if (auto* tap = std::get_if<TapEvent>(&q)) {
+            tap->time = now;
+            if (!sceneInputBlocked) dispatchTap(stage, *tap);
+        } else {
+            dispatchKey(std::get<KeyEvent>(q));
+        }
+    }
+    std::erase_if(keys_, [](const KeyEntry& k) { return !guardAlive(k.guard); });
+}
+
+}  // namespace engine

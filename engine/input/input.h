@@ -1,0 +1,63 @@
+// Routing of touches, taps and keys. Touches go top-down to the first object whose
+// listener reports them handled, or straight to the object that holds the touch's focus.
+#pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "engine/input/events.h"
+#include "engine/platform/guard.h"
+
+namespace engine {
+
+class DisplayObject;
+class Group;
+
+class Input {
+public:
+    using KeyListener = std::function<bool(const KeyEvent&)>;
+
+    Input();
+    ~Input();
+    static Input& current();
+
+    void setFocus(DisplayObject* o, int touchId = 0);
+    DisplayObject* focus(int touchId = 0) const;
+
+    void queueTouch(TouchEvent e) { queue_.push_back(e); }
+    void queueTap(TapEvent e) { queue_.push_back(e); }
+    void queueKey(KeyEvent e) { queue_.push_back(std::move(e)); }
+    bool hasQueued() const { return !queue_.empty(); }
+
+    // Delivers everything queued. While `sceneInputBlocked`, touches and taps are dropped
+    // (a scene transition runs); keys always reach the key listeners.
+    void deliverQueued(Group& stage, double now, bool sceneInputBlocked);
+
+    bool dispatchTouch(Group& stage, TouchEvent e);
+    bool dispatchTap(Group& stage, TapEvent e);
+    bool dispatchKey(const KeyEvent& e);
+
+    int addKeyListener(KeyListener fn, Guard guard = {});
+    void removeKeyListener(int id);
+
+    // Objects under a stage point that would be offered a touch (or tap), top first.
+    static std::vector<std::shared_ptr<DisplayObject>> hitCandidates(Group& stage, double x, double y, bool taps);
+
+private:
+    using Queued = std::variant<TouchEvent, TapEvent, KeyEvent>;
+    std::deque<Queued> queue_;
+    std::map<int, std::weak_ptr<DisplayObject>> focus_;
+    std::map<int, TouchEvent> starts_;
+    struct KeyEntry {
+        int id;
+        KeyListener fn;
+        Guard guard;
+    };
+    std::vector<KeyEntry> keys_;
+    int nextKeyId_ = 1;
+};
+
+}  // namespace engine

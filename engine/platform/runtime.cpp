@@ -1,0 +1,279 @@
+#include "engine/platform/runtime.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+namespace {
+Runtime* gCurrent = nullptr;
+
+std::string keyName(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return "back";
+        case SDLK_F11: return "f11";
+        case SDLK_RETURN: return "enter";
+        case SDLK_SPACE: return "space";
+        default: break;
+    }
+    const char* n = SDL_GetKeyName(k);
+    std::string s = n ? n : "";
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+}  // namespace
+
+Runtime& Runtime::current() {
+    if (!gCurrent) {
+        std::fprintf(stderr, "engine: no runtime exists\n");
+        std::abort();
+    }
+    return *gCurrent;
+}
+
+bool Runtime::exists() { return gCurrent != nullptr; }
+
+Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), random_(opts_.seed) {
+    gCurrent = this;
+    log_.setEcho(opts_.echo);
+    log_.setCapture(opts_.captureLog);
+    auto logFn = [this](const std::string& l) { log_.print(l); };
+    resources_ = std::make_unique<Resources>(opts_.assetRoot, logFn);
+    Resources::setCurrent(resources_.get());
+    input_ = std::make_unique<Input>();
+    stage_ = std::make_shared<Group>();
+    stage_->isStage = true;
+    sceneLayer_ = newGroup(stage_.get());
+    overlayLayer_ = newGroup(stage_.get());
+    scenes_ = std::make_unique<SceneManager>(*sceneLayer_, logFn);
+    physics_ = std::make_unique<PhysicsWorld>();
+
+    if (!opts_.headless) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // antialiasing off
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            log_.print(std::string("cannot open a window: ") + SDL_GetError());
+        } else {
+            sdlVideo_ = true;
+            Uint32 flags = SDL_WINDOW_RESIZABLE | (opts_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       opts_.screenWidth, opts_.screenHeight, flags);
+            if (window_) {
+                windowRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+                if (!windowRenderer_) windowRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            }
+            if (!windowRenderer_) {
+                log_.print(std::string("cannot draw in a window: ") + SDL_GetError());
+            } else {
+                windowDraw_ = std::make_unique<Renderer>(windowRenderer_, *resources_);
+            }
+        }
+    }
+    audio_ = std::make_unique<Audio>(opts_.headless ? Audio::Backend::Headless : Audio::Backend::Device,
+                                     opts_.assetRoot, [this] { return now_; }, logFn);
+    store_ = std::make_unique<RecordStore>(opts_.dataDir.empty() ? RecordStore::defaultDataDir() : opts_.dataDir,
+                                           logFn);
+    startTicks_ = SDL_GetTicks64();
+}
+
+Runtime::~Runtime() {
+    // Scenes first: their teardown may still touch timers, audio and the stage.
+    scenes_.reset();
+    frameListeners_.clear();
+    timers_.cancelAll();
+    tweens_.cancelAll();
+    overlayLayer_->removeChildren();
+    sceneLayer_->removeChildren();
+    stage_->removeChildren();
+    physics_.reset();
+    audio_.reset();
+    store_.reset();
+    windowDraw_.reset();
+    offDraw_.reset();
+    if (offRenderer_) SDL_DestroyRenderer(offRenderer_);
+    if (offSurface_) SDL_FreeSurface(offSurface_);
+    if (windowRenderer_) SDL_DestroyRenderer(windowRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    resources_.reset();
+    input_.reset();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+PhysicsWorld& Runtime::physics() { return *physics_; }
+
+double Runtime::screenOriginX() const {
+    Letterbox lb = Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT);
+    return lb.offsetX == 0 ? 0.0 : -lb.offsetX / lb.scale;
+}
+
+double Runtime::screenOriginY() const {
+    Letterbox lb = Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT);
+    return lb.offsetY == 0 ? 0.0 : -lb.offsetY / lb.scale;
+}
+
+int Runtime::addFrameListener(std::function<void(double)> fn, Guard guard) {
+    auto l = std::make_shared<FrameListener>();
+    l->id = nextFrameListener_++;
+    l->fn = std::move(fn);
+    l->guard = std::move(guard);
+    frameListeners_.push_back(l);
+    return l->id;
+}
+
+void Runtime::removeFrameListener(int id) {
+    for (auto& l : frameListeners_)
+        if (l->id == id) l->dead = true;
+}
+
+size_t Runtime::frameListenerCount() const {
+    return size_t(std::count_if(frameListeners_.begin(), frameListeners_.end(),
+                                [](auto& l) { return !l->dead && guardAlive(l->guard); }));
+}
+
+void Runtime::frame() {
+    if (opts_.headless || !window_) {
+        now_ += FRAME_MS;
+    } else {
+        now_ = double(SDL_GetTicks64() - startTicks_);
+    }
+    ++frames_;
+    timers_.setNow(now_);
+    tweens_.setNow(now_);
+    // 1. input
+    if (window_) pumpSdlEvents();
+    input_->deliverQueued(*stage_, now_, scenes_->transitioning());
+    // 2. timers, 3. tweens
+    timers_.update(now_);
+    tweens_.update(now_);
+    // 4. frame listeners
+    auto listeners = frameListeners_;
+    for (auto& l : listeners)
+        if (!l->dead && guardAlive(l->guard)) l->fn(now_);
+    std::erase_if(frameListeners_, [](auto& l) { return l->dead || !guardAlive(l->guard); });
+    // 5. physics
+    physics_->step(FRAME_MS);
+    // 6. scene transition
+    scenes_->update(now_);
+    audio_->update();
+    // 7. draw
+    if (windowDraw_) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(windowRenderer_, &w, &h);
+        windowDraw_->setLetterbox(Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT));
+        windowDraw_->draw(*stage_);
+        SDL_RenderPresent(windowRenderer_);
+    }
+}
+
+void Runtime::advance(double ms) {
+    double target = now_ + ms - 1e-6;
+    do {
+        frame();
+    } while (now_ < target && !quit_);
+}
+
+int Runtime::run() {
+    while (!quit_) {
+        uint64_t start = SDL_GetTicks64();
+        frame();
+        uint64_t spent = SDL_GetTicks64() - start;
+        if (spent < uint64_t(FRAME_MS)) SDL_Delay(Uint32(uint64_t(FRAME_MS) - spent));
+    }
+    return exitCode_;
+}
+
+void Runtime::toggleFullscreen() {
+    if (!window_) return;
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Runtime::pumpSdlEvents() {
+    SDL_Event ev;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(windowRenderer_, &w, &h);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    double pxPerPoint = ww > 0 ? double(w) / ww : 1;
+    Letterbox lb = Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT);
+    auto toContent = [&](int mx, int my) {
+        return Point{(mx * pxPerPoint - lb.offsetX) / lb.scale, (my * pxPerPoint - lb.offsetY) / lb.scale};
+    };
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: requestQuit(0); break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.button == SDL_BUTTON_LEFT) {
+                    Point p = toContent(ev.button.x, ev.button.y);
+                    mouseDown_ = true;
+                    downX_ = p.x;
+                    downY_ = p.y;
+                    input_->queueTouch({TouchPhase::Began, p.x, p.y, p.x, p.y, 0, now_, nullptr});
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown_) {
+                    Point p = toContent(ev.motion.x, ev.motion.y);
+                    input_->queueTouch({TouchPhase::Moved, p.x, p.y, downX_, downY_, 0, now_, nullptr});
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    Point p = toContent(ev.button.x, ev.button.y);
+                    mouseDown_ = false;
+                    input_->queueTouch({TouchPhase::Ended, p.x, p.y, downX_, downY_, 0, now_, nullptr});
+                    // A press and release close together is also a tap.
+                    if (std::hypot(p.x - downX_, p.y - downY_) < 12) input_->queueTap({p.x, p.y, 1, now_, nullptr});
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (ev.key.repeat) break;
+                std::string name = keyName(ev.key.keysym.sym);
+                if (name == "f11" && ev.type == SDL_KEYUP) toggleFullscreen();
+                input_->queueKey({name, ev.type == SDL_KEYDOWN ? "down" : "up"});
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+void Runtime::ensureOffscreen() {
+    if (offRenderer_) return;
+    offSurface_ = SDL_CreateRGBSurfaceWithFormat(0, opts_.screenWidth, opts_.screenHeight, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!offSurface_) return;
+    offRenderer_ = SDL_CreateSoftwareRenderer(offSurface_);
+    if (!offRenderer_) return;
+    offDraw_ = std::make_unique<Renderer>(offRenderer_, *resources_);
+    offDraw_->setLetterbox(Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT));
+}
+
+void Runtime::renderOffscreen() {
+    ensureOffscreen();
+    if (!offDraw_) return;
+    offDraw_->draw(*stage_);
+    SDL_RenderFlush(offRenderer_);
+}
+
+bool Runtime::screenshot(const std::filesystem::path& png, std::string* error) {
+    renderOffscreen();
+    if (!offSurface_ || !offDraw_) {
+        if (error) *error = std::string("cannot draw offscreen: ") + SDL_GetError();
+        return false;
+    }
+    if (IMG_SavePNG(offSurface_, png.c_str()) != 0) {
+        if (error) *error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,158 @@
+// The one runtime of the process: clock, stage, scenes, tweens, timers, input, audio,
+// random source and console. A frame runs input, timers, tweens, frame listeners,
+// physics, the scene transition, then draws. Headless runs advance the clock exactly.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/anim/timers.h"
+#include "engine/anim/tweens.h"
+#include "engine/audio/audio.h"
+#include "engine/display/display.h"
+#include "engine/display/resources.h"
+#include "engine/input/input.h"
+#include "engine/platform/guard.h"
+#include "engine/platform/log.h"
+#include "engine/platform/random.h"
+#include "engine/scene/scene.h"
+#include "engine/store/record_store.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+class Renderer;
+class PhysicsWorld;
+
+struct RuntimeOptions {
+    bool headless = true;
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    bool fullscreen = false;
+    std::optional<uint64_t> seed;
+    std::string environment = "device";
+    std::filesystem::path assetRoot = ".";
+    std::filesystem::path dataDir;  // empty: the user's data directory
+    LogSink::Echo echo = LogSink::Echo::Stdout;
+    bool captureLog = false;
+    std::string title = "Math Meadow";
+};
+
+class Runtime {
+public:
+    static constexpr double CONTENT_WIDTH = 1024;
+    static constexpr double CONTENT_HEIGHT = 768;
+    static constexpr double FPS = 30;
+    static constexpr double FRAME_MS = 1000.0 / FPS;
+
+    explicit Runtime(RuntimeOptions opts);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& current();
+    static bool exists();
+
+    const RuntimeOptions& options() const { return opts_; }
+    const std::string& environment() const { return opts_.environment; }
+
+    // Content geometry: the canvas centre, the screen origin in content units, and the
+    // content size reported to readers (which start-up may overwrite).
+    double contentCenterX() const { return CONTENT_WIDTH / 2; }
+    double contentCenterY() const { return CONTENT_HEIGHT / 2; }
+    double screenOriginX() const;
+    double screenOriginY() const;
+    double contentWidth() const { return contentW_; }
+    double contentHeight() const { return contentH_; }
+    void setReportedContentSize(double w, double h) {
+        contentW_ = w;
+        contentH_ = h;
+    }
+
+    Group& stage() { return *stage_; }
+    Group& sceneLayer() { return *sceneLayer_; }
+    Group& overlayLayer() { return *overlayLayer_; }
+    Timers& timers() { return timers_; }
+    Tweens& tweens() { return tweens_; }
+    Input& input() { return *input_; }
+    SceneManager& scenes() { return *scenes_; }
+    LogSink& log() { return log_; }
+    Random& random() { return random_; }
+    Resources& resources() { return *resources_; }
+    Audio& audio() { return *audio_; }
+    RecordStore& store() { return *store_; }
+    PhysicsWorld& physics();
+
+    double now() const { return now_; }
+    uint64_t frameCount() const { return frames_; }
+
+    int addFrameListener(std::function<void(double)> fn, Guard guard = {});
+    void removeFrameListener(int id);
+    size_t frameListenerCount() const;
+
+    // One frame; in a window it also draws and presents.
+    void frame();
+    // Headless: runs frames until the clock has moved on by at least ms.
+    void advance(double ms);
+    // The window's loop, until quit is requested; returns the exit code.
+    int run();
+    void requestQuit(int code = 0) {
+        quit_ = true;
+        exitCode_ = code;
+    }
+    bool quitRequested() const { return quit_; }
+
+    // Draws the current frame offscreen at the screen size and writes a PNG.
+    bool screenshot(const std::filesystem::path& png, std::string* error = nullptr);
+    // Offscreen draw into the runtime's own surface (benchmarks).
+    void renderOffscreen();
+
+    void toggleFullscreen();
+
+private:
+    void pumpSdlEvents();
+    void ensureOffscreen();
+    RuntimeOptions opts_;
+    LogSink log_;
+    Random random_;
+    std::unique_ptr<Resources> resources_;
+    std::unique_ptr<Input> input_;
+    std::shared_ptr<Group> stage_, sceneLayer_, overlayLayer_;
+    Timers timers_;
+    Tweens tweens_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<RecordStore> store_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    struct FrameListener {
+        int id;
+        std::function<void(double)> fn;
+        Guard guard;
+        bool dead = false;
+    };
+    std::vector<std::shared_ptr<FrameListener>> frameListeners_;
+    int nextFrameListener_ = 1;
+    double now_ = 0;
+    uint64_t frames_ = 0;
+    double contentW_ = CONTENT_WIDTH, contentH_ = CONTENT_HEIGHT;
+    bool quit_ = false;
+    int exitCode_ = 0;
+    bool sdlVideo_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* windowRenderer_ = nullptr;
+    std::unique_ptr<Renderer> windowDraw_;
+    SDL_Surface* offSurface_ = nullptr;
+    SDL_Renderer* offRenderer_ = nullptr;
+    std::unique_ptr<Renderer> offDraw_;
+    bool mouseDown_ = false;
+    double downX_ = 0, downY_ = 0;
+    uint64_t startTicks_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,152 @@
+#include "engine/render/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Letterbox Letterbox::fit(int pw, int ph, double cw, double ch) {
+    Letterbox lb;
+    lb.scale = std::min(pw / cw, ph / ch);
+    lb.offsetX = (pw - cw * lb.scale) / 2;
+    lb.offsetY = (ph - ch * lb.scale) / 2;
+    return lb;
+}
+
+namespace {
+void walk(const DisplayObject& o, const Affine& parent, double parentAlpha, std::vector<DrawItem>& out) {
+    if (!o.isVisible) return;
+    double a = parentAlpha * o.alpha;
+    if (a <= 0) return;
+    Affine m = parent * o.localTransform();
+    Kind k = o.kind();
+    if (k == Kind::Group || k == Kind::Button) {
+        auto& g = static_cast<const Group&>(o);
+        Affine cm = m;
+        if (k == Kind::Button) cm = m * Affine::translate((0.5 - g.anchorX) * g.width(), (0.5 - g.anchorY) * g.height());
+        for (auto& c : g.children()) walk(*c, cm, a, out);
+        return;
+    }
+    DrawItem it;
+    it.obj = &o;
+    Bounds r = o.localRect();
+    it.corners[0] = m.apply({r.xMin, r.yMin});
+    it.corners[1] = m.apply({r.xMax, r.yMin});
+    it.corners[2] = m.apply({r.xMax, r.yMax});
+    it.corners[3] = m.apply({r.xMin, r.yMax});
+    if (k == Kind::Image) {
+        it.what = static_cast<const Image&>(o).missing() ? DrawItem::What::Placeholder : DrawItem::What::Image;
+        it.color = {1, 1, 1, a};
+    } else if (k == Kind::Text) {
+        it.what = DrawItem::What::Text;
+        Color f = static_cast<const Text&>(o).fill;
+        it.color = {f.r, f.g, f.b, f.a * a};
+    } else {
+        it.what = DrawItem::What::Rect;
+        Color f = static_cast<const Rect&>(o).fill;
+        it.color = {f.r, f.g, f.b, f.a * a};
+    }
+    out.push_back(it);
+}
+
+Uint8 u8(double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+}  // namespace
+
+void buildDrawList(const Group& stage, std::vector<DrawItem>& out) {
+    out.clear();
+    walk(stage, Affine{}, 1.0, out);
+}
+
+Renderer::Renderer(SDL_Renderer* r, Resources& res) : r_(r), res_(res) {}
+
+Renderer::~Renderer() {
+    for (auto& [k, t] : images_)
+        if (t) SDL_DestroyTexture(t);
+    for (auto& [k, t] : texts_)
+        if (t) SDL_DestroyTexture(t);
+}
+
+SDL_Texture* Renderer::imageTexture(const std::string& file) {
+    if (auto it = images_.find(file); it != images_.end()) return it->second;
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* s = IMG_Load(res_.resolve(file).c_str())) {
+        tex = SDL_CreateTextureFromSurface(r_, s);
+        SDL_FreeSurface(s);
+        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    } else {
+        res_.logOnce("decode:" + file, "cannot decode picture \"" + file + "\": " + IMG_GetError());
+    }
+    images_[file] = tex;
+    return tex;
+}
+
+SDL_Texture* Renderer::textTexture(const Text& t, int px) {
+    auto key = std::make_tuple(t.text(), int(t.font()), px);
+    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    SDL_Texture* tex = nullptr;
+    if (TTF_Font* f = res_.font(t.font(), px); f && !t.text().empty()) {
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{255, 255, 255, 255})) {
+            tex = SDL_CreateTextureFromSurface(r_, s);
+            SDL_FreeSurface(s);
+            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        }
+    }
+    texts_[key] = tex;
+    return tex;
+}
+
+void Renderer::quad(const DrawItem& it, SDL_Texture* tex, Color c, double dx, double dy) {
+    SDL_Vertex v[4];
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+    for (int i = 0; i < 4; ++i) {
+        v[i].position.x = float(lb_.offsetX + (it.corners[i].x + dx) * lb_.scale);
+        v[i].position.y = float(lb_.offsetY + (it.corners[i].y + dy) * lb_.scale);
+        v[i].color = col;
+        v[i].tex_coord.x = uv[i][0];
+        v[i].tex_coord.y = uv[i][1];
+    }
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+}
+
+void Renderer::draw(const Group& stage) {
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    buildDrawList(stage, list_);
+    for (auto& it : list_) {
+        switch (it.what) {
+            case DrawItem::What::Image:
+                if (SDL_Texture* tex = imageTexture(static_cast<const Image*>(it.obj)->file()))
+                    quad(it, tex, it.color);
+                else
+                    quad(it, nullptr, {1, 0.4, 0.7, 0.8 * it.color.a});
+                break;
+            case DrawItem::What::Placeholder:
+                // A missing picture shows as a pink box, so the fault is visible but harmless.
+                quad(it, nullptr, {1, 0.4, 0.7, 0.8 * it.color.a});
+                break;
+            case DrawItem::What::Rect: quad(it, nullptr, it.color); break;
+            case DrawItem::What::Text: {
+                auto& t = *static_cast<const Text*>(it.obj);
+                int px = std::max(1, int(std::lround(t.size() * lb_.scale)));
+                SDL_Texture* tex = textTexture(t, px);
+                if (!tex) break;
+                if (t.embossed()) {
+                    double off = std::max(1.0, t.size() / 50.0);
+                    quad(it, tex, {1, 1, 1, 0.6 * it.color.a}, off, off);
+                    quad(it, tex, {0, 0, 0, 0.45 * it.color.a}, -off, -off);
+                }
+                quad(it, tex, it.color);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace engine
