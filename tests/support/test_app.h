@@ -1,0 +1,141 @@
+// A freshly started game for one test: headless, seeded, with its own data directory,
+// driven through the same commands as the control mode.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "app/control.h"
+
+namespace mmtest {
+
+using nlohmann::json;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "mmtest-XXXXXX").string();
+        char* p = mkdtemp(tmpl.data());
+        if (!p) throw std::runtime_error("mkdtemp failed");
+        path_ = p;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct TestOptions {
+    int width = 1024, height = 768;
+    uint64_t seed = 42;
+    std::string environment = "device";
+    std::filesystem::path dataDir;  // empty: a fresh temporary one
+};
+
+class TestApp {
+public:
+    explicit TestApp(TestOptions o = {}) {
+        mm::AppOptions a;
+        a.headless = true;
+        a.control = true;
+        a.screenWidth = o.width;
+        a.screenHeight = o.height;
+        a.seed = o.seed;
+        a.environment = o.environment;
+        a.dataDir = o.dataDir.empty() ? data_.path() : o.dataDir;
+        app_ = std::make_unique<mm::App>(a);
+        control_ = std::make_unique<mm::Controller>(*app_);
+        app_->runtime().frame();
+        last_ = control_->ready();
+    }
+    ~TestApp() {
+        control_.reset();
+        app_.reset();
+    }
+
+    engine::Runtime& rt() { return app_->runtime(); }
+    mm::App& app() { return *app_; }
+    const std::filesystem::path& dataDir() const { return data_.path(); }
+
+    // Runs a control command; the answer's log lines and sounds are collected.
+    json cmd(const std::string& line) {
+        bool quit = false;
+        last_ = control_->handle(line, quit);
+        for (auto& l : last_.value("log", json::array())) log_.push_back(l.get<std::string>());
+        for (auto& s : last_.value("sounds", json::array())) sounds_.push_back(s);
+        return last_;
+    }
+    json state() { return cmd("state"); }
+    void wait(double ms) { cmd("wait " + std::to_string(ms)); }
+    void tap(double x, double y) { cmd("tap " + std::to_string(x) + " " + std::to_string(y)); }
+    void key(const std::string& name, const std::string& phase) { cmd("key " + name + " " + phase); }
+    void drag(double x1, double y1, double x2, double y2, int steps = 10) {
+        cmd("drag " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+            std::to_string(y2) + " " + std::to_string(steps));
+    }
+    std::string scene() { return rt().scenes().currentName(); }
+    // Waits until the scene change in progress is over (at most `limitMs`).
+    void settle(double limitMs = 2000) {
+        for (double t = 0; t < limitMs && rt().scenes().transitioning(); t += 1000.0 / 30) rt().frame();
+    }
+
+    // Log lines and sounds since the start (or the last clear).
+    const std::vector<std::string>& logLines() const { return log_; }
+    const std::vector<json>& sounds() const { return sounds_; }
+    void clearCollected() {
+        log_.clear();
+        sounds_.clear();
+    }
+    bool logged(const std::string& needle) const {
+        for (auto& l : log_)
+            if (l.find(needle) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    TempDir data_;
+    std::unique_ptr<mm::App> app_;
+    std::unique_ptr<mm::Controller> control_;
+    json last_;
+    std::vector<std::string> log_;
+    std::vector<json> sounds_;
+};
+
+// Every node of a dumped tree for which pred holds, in drawing order.
+inline void findNodes(const json& node, const std::function<bool(const json&)>& pred, std::vector<json>& out) {
+    if (pred(node)) out.push_back(node);
+    if (node.contains("children"))
+        for (auto& c : node["children"]) findNodes(c, pred, out);
+}
+inline std::vector<json> findNodes(const json& tree, const std::function<bool(const json&)>& pred) {
+    std::vector<json> out;
+    findNodes(tree, pred, out);
+    return out;
+}
+inline std::vector<json> nodesWithFile(const json& tree, const std::string& file) {
+    return findNodes(tree, [&](const json& n) { return n.value("file", "") == file; });
+}
+inline std::vector<json> nodesWithText(const json& tree, const std::string& text) {
+    return findNodes(tree, [&](const json& n) { return n.value("text", "") == text; });
+}
+// The centre of a node's stage bounds.
+inline std::pair<double, double> centreOf(const json& node) {
+    auto b = node["bounds"];
+    return {(b[0].get<double>() + b[2].get<double>()) / 2, (b[1].get<double>() + b[3].get<double>()) / 2};
+}
+
+}  // namespace mmtest
