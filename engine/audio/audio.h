@@ -25,146 +25,146 @@ namespace engine {
 // A loaded sound or stream. Default-constructed = no sound. A handle goes
 // stale when released; stale handles are ignored everywhere.
 struct SoundHandle {
-  std::uint32_t slot = 0;
-  std::uint32_t generation = 0;  // 0 never names a loaded sound
-  friend bool operator==(const SoundHandle&, const SoundHandle&) = default;
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;  // 0 never names a loaded sound
+    friend bool operator==(const SoundHandle&, const SoundHandle&) = default;
 };
 
 struct PlayOptions {
-  int channel = 0;      // 0 = lowest free channel, 1..channelCount() = that one
-  int loops = 0;        // extra repeats: 0 plays once, -1 loops until stopped
-  double fadeInMs = 0;  // fade-in from silence, 0 = start at full volume
+    int channel = 0;      // 0 = lowest free channel, 1..channelCount() = that one
+    int loops = 0;        // extra repeats: 0 plays once, -1 loops until stopped
+    double fadeInMs = 0;  // fade-in from silence, 0 = start at full volume
 };
 
 // One entry per successful play(), for the automation interface ("sounds").
 struct StartedSound {
-  std::string file;  // as passed to loadSound/loadStream
-  int channel = 0;
-  int loops = 0;
-  double fadeInMs = 0;
-  friend bool operator==(const StartedSound&, const StartedSound&) = default;
+    std::string file;  // as passed to loadSound/loadStream
+    int channel = 0;
+    int loops = 0;
+    double fadeInMs = 0;
+    friend bool operator==(const StartedSound&, const StartedSound&) = default;
 };
 
 // What a channel is doing now, for the automation interface ("music").
 // playing and paused never both hold; a channel with neither is free.
 struct ChannelState {
-  bool playing = false;
-  bool paused = false;
-  double volume = 0;  // 0..1
-  std::string file;   // empty when free
+    bool playing = false;
+    bool paused = false;
+    double volume = 0;  // 0..1
+    std::string file;   // empty when free
 };
 
 class Audio {
- public:
-  enum class Backend {
-    Device,    // real sound card; runs silent (logging why) if none opens
-    Headless,  // never opens a sound card, never makes a sound
-  };
+  public:
+    enum class Backend {
+        Device,    // real sound card; runs silent (logging why) if none opens
+        Headless,  // never opens a sound card, never makes a sound
+    };
 
-  static constexpr int kChannels = 32;
-  // started-list entries kept when nobody drains it; the oldest go first
-  static constexpr std::size_t kStartedLimit = 1024;
+    static constexpr int kChannels = 32;
+    // started-list entries kept when nobody drains it; the oldest go first
+    static constexpr std::size_t kStartedLimit = 1024;
 
-  // Files are named relative to assetRoot. `now` is the game clock in ms.
-  // `log` receives one line per problem (missing files, no device).
-  Audio(Backend backend, std::filesystem::path assetRoot,
-        std::function<double()> now,
-        std::function<void(const std::string&)> log);
-  ~Audio();
-  Audio(const Audio&) = delete;
-  Audio& operator=(const Audio&) = delete;
+    // Files are named relative to assetRoot. `now` is the game clock in ms.
+    // `log` receives one line per problem (missing files, no device).
+    Audio(Backend backend, std::filesystem::path assetRoot, std::function<double()> now,
+          std::function<void(const std::string&)> log);
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
 
-  // A short effect. A file that is missing or won't decode logs one line and
-  // yields a valid handle that plays silently with length 0.
-  SoundHandle loadSound(const std::string& file);
-  // The background music. Decoded whole like an effect (a minute of stereo
-  // is ~10 MB), so it plays, loops and pauses on an ordinary channel.
-  SoundHandle loadStream(const std::string& file);
+    // A short effect. A file that is missing or won't decode logs one line and
+    // yields a valid handle that plays silently with length 0.
+    SoundHandle loadSound(const std::string& file);
+    // The background music. Decoded whole like an effect (a minute of stereo
+    // is ~10 MB), so it plays, loops and pauses on an ordinary channel.
+    SoundHandle loadStream(const std::string& file);
 
-  // Returns the channel used, or 0 when nothing started: stale handle, bad
-  // channel number, or every channel busy. Playing on a given channel
-  // replaces whatever it had, paused or not.
-  int play(SoundHandle sound, PlayOptions options = {});
-  void stop(int channel);
-  void pause(int channel);   // only a playing channel
-  void resume(int channel);  // only a paused channel
-  bool isChannelPlaying(int channel) const;
-  bool isChannelPaused(int channel) const;
+    // Returns the channel used, or 0 when nothing started: stale handle, bad
+    // channel number, or every channel busy. Playing on a given channel
+    // replaces whatever it had, paused or not.
+    int play(SoundHandle sound, PlayOptions options = {});
+    void stop(int channel);
+    void pause(int channel);   // only a playing channel
+    void resume(int channel);  // only a paused channel
+    bool isChannelPlaying(int channel) const;
+    bool isChannelPaused(int channel) const;
 
-  // Per channel, kept across plays on it; clamped to 0..1, starts at 1.
-  void setVolume(double volume, int channel);
-  double getVolume(int channel) const;
+    // Per channel, kept across plays on it; clamped to 0..1, starts at 1.
+    void setVolume(double volume, int channel);
+    double getVolume(int channel) const;
 
-  // Stops every channel playing the sound, then frees it. Stale or
-  // default handles are ignored.
-  void dispose(SoundHandle sound);
-  bool isLoaded(SoundHandle sound) const;
-  std::size_t loadedCount() const;
-  // Length of one pass in ms; 0 for silent or stale handles.
-  double durationMs(SoundHandle sound) const;
+    // Stops every channel playing the sound, then frees it. Stale or
+    // default handles are ignored.
+    void dispose(SoundHandle sound);
+    bool isLoaded(SoundHandle sound) const;
+    std::size_t loadedCount() const;
+    // Length of one pass in ms; 0 for silent or stale handles.
+    double durationMs(SoundHandle sound) const;
 
-  // Once per frame: frees channels whose sound has ended. Queries already
-  // judge by the clock, so skipping a frame never shows a stale state.
-  void update();
+    // Once per frame: retires the bookkeeping of channels whose sound has
+    // ended. Queries and play() already judge by the clock, so a channel reads
+    // free the moment its sound ends, whether or not update() ran since.
+    void update();
 
-  // Everything started since the previous call, oldest first.
-  std::vector<StartedSound> drainStarted();
-  ChannelState channelState(int channel) const;
-  int channelCount() const { return kChannels; }
+    // Everything started since the previous call, oldest first.
+    std::vector<StartedSound> drainStarted();
+    ChannelState channelState(int channel) const;
+    int channelCount() const { return kChannels; }
 
-  // True when no sound card plays (headless, or the device failed to open).
-  bool silent() const { return !device_; }
+    // True when no sound card plays (headless, or the device failed to open).
+    bool silent() const { return !device_; }
 
- private:
-  struct ChunkDeleter {
-    void operator()(Mix_Chunk* chunk) const;
-  };
-  using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
+  private:
+    struct ChunkDeleter {
+        void operator()(Mix_Chunk* chunk) const;
+    };
+    using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
-  struct Sound {
-    std::uint32_t generation = 1;
-    bool loaded = false;
-    std::string file;
-    double durationMs = 0;
-    ChunkPtr chunk;  // only with a device
-  };
+    struct Sound {
+        std::uint32_t generation = 1;
+        bool loaded = false;
+        std::string file;
+        double durationMs = 0;
+        ChunkPtr chunk;  // only with a device
+    };
 
-  enum class Run { Free, Playing, Paused };
-  struct Channel {
-    Run run = Run::Free;
-    SoundHandle sound;
-    std::string file;
-    int loops = 0;
-    double lengthMs = 0;  // one pass
-    double startMs = 0;
-    double pausedAtMs = 0;
-    double pausedForMs = 0;  // earlier pauses, so they don't count
-    double volume = 1;
-  };
+    enum class Run { Free, Playing, Paused };
+    struct Channel {
+        Run run = Run::Free;
+        SoundHandle sound;
+        std::string file;
+        int loops = 0;
+        double lengthMs = 0;  // one pass
+        double startMs = 0;
+        double pausedAtMs = 0;
+        double pausedForMs = 0;  // earlier pauses, so they don't count
+        double volume = 1;
+    };
 
-  void openDevice();
-  std::string openDecoder();
-  SoundHandle load(const std::string& file);
-  Sound* find(SoundHandle sound);
-  const Sound* find(SoundHandle sound) const;
-  bool ended(const Channel& channel, double now) const;
-  Run runOf(int channel, double now) const;
-  bool validChannel(int channel) const;
-  void release(int channel);
-  void say(const std::string& line) const;
+    void openDevice();
+    std::string openDecoder();
+    SoundHandle load(const std::string& file);
+    Sound* find(SoundHandle sound);
+    const Sound* find(SoundHandle sound) const;
+    bool ended(const Channel& channel, double now) const;
+    Run runOf(int channel, double now) const;
+    bool validChannel(int channel) const;
+    void release(int channel);
+    void say(const std::string& line) const;
 
-  std::filesystem::path root_;
-  std::function<double()> now_;
-  std::function<void(const std::string&)> log_;
-  bool device_ = false;       // SDL_mixer plays through a real driver
-  bool decoder_ = false;      // SDL_mixer is open (device or dummy) to decode
-  bool ownMixer_ = false;      // we opened SDL_mixer and must close it
-  bool ownSubsystem_ = false;  // we hold a reference on SDL's audio subsystem
-  std::vector<Sound> sounds_;
-  std::vector<std::uint32_t> freeSlots_;
-  std::size_t loaded_ = 0;
-  std::vector<Channel> channels_;
-  std::vector<StartedSound> started_;
+    std::filesystem::path root_;
+    std::function<double()> now_;
+    std::function<void(const std::string&)> log_;
+    bool device_ = false;        // SDL_mixer plays through a real driver
+    bool decoder_ = false;       // SDL_mixer is open (device or dummy) to decode
+    bool ownMixer_ = false;      // we opened SDL_mixer and must close it
+    bool ownSubsystem_ = false;  // we hold a reference on SDL's audio subsystem
+    std::vector<Sound> sounds_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::size_t loaded_ = 0;
+    std::vector<Channel> channels_;
+    std::vector<StartedSound> started_;
 };
 
 }  // namespace engine
