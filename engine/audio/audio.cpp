@@ -237,8 +237,20 @@ int Audio::play(SoundHandle handle, PlayOptions options) {
 void Audio::stop(int channel) {
     if (!validChannel(channel)) return;
     // Halt the device even if our clock says the sound is over: its tail may still ring.
-    if (device_) Mix_HaltChannel(channel - 1);
+    if (device_) {
+        Mix_HaltChannel(channel - 1);
+        syncVolume(channel);  // halting a fade puts back the volume from before it
+    }
     release(channel);
+}
+
+// SDL_mixer ends a fade-in by restoring the volume the channel had when it
+// started, dropping any setVolume() made meanwhile; ours is the one that counts.
+void Audio::syncVolume(int channel) {
+    const int wanted = static_cast<int>(std::lround(channels_[channel - 1].volume * MIX_MAX_VOLUME));
+    if (Mix_FadingChannel(channel - 1) == MIX_NO_FADING && Mix_Volume(channel - 1, -1) != wanted) {
+        Mix_Volume(channel - 1, wanted);
+    }
 }
 
 void Audio::pause(int channel) {
@@ -310,6 +322,7 @@ void Audio::update() {
     const double now = now_();
     for (int ch = 1; ch <= kChannels; ++ch) {
         if (ended(channels_[ch - 1], now)) release(ch);
+        if (device_) syncVolume(ch);
     }
 }
 

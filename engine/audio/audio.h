@@ -102,9 +102,10 @@ class Audio {
     // Length of one pass in ms; 0 for silent or stale handles.
     double durationMs(SoundHandle sound) const;
 
-    // Once per frame: retires the bookkeeping of channels whose sound has
-    // ended. Queries and play() already judge by the clock, so a channel reads
-    // free the moment its sound ends, whether or not update() ran since.
+    // Once per frame: retires channels whose sound has ended and puts back
+    // volumes the device dropped at the end of a fade-in. Queries and play()
+    // already judge by the clock, so a channel reads free the moment its
+    // sound ends, whether or not update() ran since.
     void update();
 
     // Everything started since the previous call, oldest first.
@@ -151,6 +152,7 @@ class Audio {
     Run runOf(int channel, double now) const;
     bool validChannel(int channel) const;
     void release(int channel);
+    void syncVolume(int channel);
     void say(const std::string& line) const;
 
     std::filesystem::path root_;

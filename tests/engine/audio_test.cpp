@@ -372,6 +372,10 @@ TEST_F(AudioTest, DeviceMirrorsChannelsOntoTheMixer) {
 
     ASSERT_EQ(audio->play(pop, {.channel = 2, .loops = -1, .fadeInMs = 60000}), 2);
     EXPECT_EQ(Mix_FadingChannel(1), MIX_FADING_IN);
+    audio->setVolume(0.25, 2);  // mid-fade; the mixer forgets it when the fade stops
+    audio->stop(2);
+    EXPECT_EQ(Mix_Volume(1, -1), MIX_MAX_VOLUME / 4);
+    ASSERT_EQ(audio->play(pop, {.channel = 2, .loops = -1, .fadeInMs = 60000}), 2);
     audio->play(missing, {.channel = 2});
     EXPECT_EQ(Mix_Playing(1), 0) << "a silent sound replaces what the channel had";
 
