@@ -43,8 +43,14 @@ Input::~Input() {
 }
 
 Input& Input::current() {
-    static Input fallback;
-    return gCurrent ? *gCurrent : fallback;
+    if (gCurrent) return *gCurrent;
+    // Objects made without a runtime (pure tests) still get a router of their own.
+    static Input* fallback = [] {
+        auto* in = new Input();
+        gCurrent = nullptr;
+        return in;
+    }();
+    return *fallback;
 }
 
 void Input::setFocus(DisplayObject* o, int touchId) {

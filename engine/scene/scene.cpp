@@ -13,7 +13,8 @@ SceneManager::~SceneManager() {
 
 void SceneManager::registerScene(const std::string& name, Factory f) { factories_[name] = std::move(f); }
 
-bool SceneManager::gotoScene(const std::string& name, SceneOptions opts) {
+bool SceneManager::gotoScene(const std::string& requested, SceneOptions opts) {
+    const std::string name = requested;  // a copy: building the scene may rewrite what the caller passed
     if (pending_) {
         log_("scene change to \"" + name + "\" ignored: a scene change is still running");
         return false;

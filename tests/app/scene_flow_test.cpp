@@ -1,0 +1,125 @@
+// The scene graph and the back key, through the whole game.
+#include <gtest/gtest.h>
+
+#include "app/back_key.h"
+#include "app/my_score.h"
+#include "app/scene_names.h"
+#include "support/test_app.h"
+
+using mmtest::TestApp;
+
+namespace {
+void go(TestApp& app, const std::string& scene) {
+    app.rt().scenes().gotoScene(scene);
+    app.cmd("wait 40");
+}
+}  // namespace
+
+TEST(BackKey, StartUpLogsAndTheMenuExits) {
+    TestApp app;
+    EXPECT_EQ(app.scene(), "scene_menu");
+    auto& hist = app.rt().log().history();
+    auto has = [&](const std::string& s) {
+        return std::any_of(hist.begin(), hist.end(), [&](auto& l) { return l.size() > s.size() && l.ends_with("  " + s); });
+    };
+    EXPECT_TRUE(has("backKey : init()"));
+    EXPECT_TRUE(has("backKey : registerKeyEvent()"));
+    app.key("back", "down");
+    EXPECT_FALSE(app.rt().quitRequested());  // pressing does nothing until released
+    EXPECT_FALSE(app.logged("backKey pressed"));
+    app.key("back", "up");
+    EXPECT_TRUE(app.logged("backKey : backKey pressed"));
+    EXPECT_TRUE(app.rt().quitRequested());
+}
+
+TEST(BackKey, LeadsFromEveryKindOfSceneToItsTarget) {
+    for (const mm::ModeScenes& m : mm::modeScenes()) {
+        struct Case {
+            std::string from, to;
+        } cases[] = {{m.chooser, "scene_menu"}, {m.play, m.chooser}, {m.twin, m.chooser}};
+        for (auto& c : cases) {
+            TestApp app;
+            go(app, c.from);
+            ASSERT_EQ(app.scene(), c.from);
+            EXPECT_EQ(*mm::backKey::sceneName(), c.to);
+            mm::myScore.levelCurrentHeart = 4;
+            mm::myScore.levelCurrentScore = 3;
+            app.key("back", "up");
+            EXPECT_TRUE(app.rt().scenes().transitioning());  // a fade, not a cut
+            app.settle();
+            EXPECT_EQ(app.scene(), c.to) << "from " << c.from;
+            EXPECT_EQ(mm::myScore.levelCurrentHeart, 4);  // the key keeps the level score
+            EXPECT_EQ(mm::myScore.levelCurrentScore, 3);
+        }
+    }
+}
+
+TEST(BackKey, LetterBOnlyInTheSimulator) {
+    for (std::string env : {"simulator", "device"}) {
+        TestApp app({.environment = env});
+        go(app, "scene_chooseLevel_addition");
+        app.key("b", "up");
+        app.settle();
+        EXPECT_EQ(app.scene(), env == "simulator" ? "scene_menu" : "scene_chooseLevel_addition") << env;
+        app.key("x", "up");
+        EXPECT_EQ(app.scene(), env == "simulator" ? "scene_menu" : "scene_chooseLevel_addition") << env;
+    }
+}
+
+TEST(BackKey, NoTargetYetSwallowsTheKey) {
+    TestApp app;
+    mm::backKey::reset();
+    EXPECT_FALSE(mm::backKey::sceneName().has_value());
+    EXPECT_TRUE(mm::backKey::onKeyEvent({"back", "up"}));
+    EXPECT_FALSE(mm::backKey::onKeyEvent({"back", "down"}));
+    EXPECT_FALSE(app.rt().quitRequested());
+}
+
+TEST(SceneFlow, TwinScenesAlternateAndTheChooserAlwaysOpensThePlayScene) {
+    TestApp app;
+    EXPECT_EQ(mm::twinOf("scene_addition"), "scene_addition2");
+    EXPECT_EQ(mm::twinOf("scene_addition2"), "scene_addition");
+    EXPECT_EQ(mm::twinOf("scene_count2"), "scene_count");
+    go(app, "scene_chooseLevel_count");
+    // The stand-in chooser's tile and the play scene's next button, tapped as a child would.
+    auto tapLabel = [&](const std::string& label) {
+        auto nodes = mmtest::findNodes(app.state()["tree"], [&](const mmtest::json& n) {
+            return n["fields"].value("name", "") == label && n["visible"].get<bool>();
+        });
+        ASSERT_FALSE(nodes.empty()) << label << " in " << app.scene();
+        auto [x, y] = mmtest::centreOf(nodes.back());
+        app.tap(x, y);
+    };
+    tapLabel("1");
+    app.settle();
+    EXPECT_EQ(app.scene(), "scene_count");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+        tapLabel("next");
+        app.wait(400);
+        EXPECT_EQ(app.scene(), seen.empty() ? "scene_count" : seen.back()) << "the change waits 500 ms";
+        app.wait(200);
+        app.settle();
+        seen.push_back(app.scene());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"scene_count2", "scene_count", "scene_count2"}));
+    app.key("back", "up");
+    app.settle();
+    tapLabel("1");
+    app.settle();
+    EXPECT_EQ(app.scene(), "scene_count");
+}
+
+TEST(SceneFlow, LeavingDuringTheNextDelayCancelsTheChange) {
+    TestApp app;
+    go(app, "scene_division");
+    auto nodes = mmtest::findNodes(app.state()["tree"],
+                                   [](const mmtest::json& n) { return n["fields"].value("name", "") == "next"; });
+    ASSERT_FALSE(nodes.empty());
+    auto [x, y] = mmtest::centreOf(nodes[0]);
+    app.tap(x, y);
+    app.key("back", "up");
+    app.settle();
+    app.wait(1000);
+    EXPECT_EQ(app.scene(), "scene_chooseLevel_division");
+}

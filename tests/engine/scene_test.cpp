@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "engine_test_util.h"
+#include "engine/render/renderer.h"
+
+using namespace engine;
+using enginetest::RuntimeTest;
+
+namespace {
+
+struct Recorder : Scene {
+    Recorder(std::string tag, std::vector<std::string>& events) : tag(std::move(tag)), events(events) {
+        events.push_back(this->tag + ":build");
+    }
+    ~Recorder() override { events.push_back(tag + ":released"); }
+    void create() override { events.push_back(tag + ":create"); }
+    void show(ScenePhase p) override { events.push_back(tag + (p == ScenePhase::Will ? ":show.will" : ":show.did")); }
+    void hide(ScenePhase p) override { events.push_back(tag + (p == ScenePhase::Will ? ":hide.will" : ":hide.did")); }
+    void destroy() override { events.push_back(tag + ":destroy"); }
+    std::string tag;
+    std::vector<std::string>& events;
+};
+
+}  // namespace
+
+TEST_F(RuntimeTest, SceneChangeRunsTheLifeCycleInOrder) {
+    std::vector<std::string> ev;
+    auto& sm = rt->scenes();
+    sm.setRecycleOnSceneChange(true);
+    sm.registerScene("a", [&] { return std::make_unique<Recorder>("A", ev); });
+    sm.registerScene("b", [&] { return std::make_unique<Recorder>("B", ev); });
+    sm.gotoScene("a");
+    rt->frame();
+    ev.clear();
+    ASSERT_TRUE(sm.gotoScene("b", {SceneOptions::Effect::Fade, 400}));
+    EXPECT_TRUE(sm.transitioning());
+    rt->advance(500);
+    EXPECT_FALSE(sm.transitioning());
+    EXPECT_EQ(ev, (std::vector<std::string>{"B:build", "B:create", "A:hide.will", "B:show.will", "A:hide.did",
+                                            "B:show.did", "A:destroy", "A:released"}));
+    EXPECT_EQ(sm.currentName(), "b");
+    rt.reset();  // the scenes write into `ev` as they go
+}
+
+TEST_F(RuntimeTest, EveryEntryBuildsANewSceneAndAChangeDuringAFadeIsDropped) {
+    std::vector<std::string> ev;
+    auto& sm = rt->scenes();
+    sm.setRecycleOnSceneChange(true);
+    int builds = 0;
+    sm.registerScene("a", [&] {
+        ++builds;
+        return std::make_unique<Recorder>("A", ev);
+    });
+    sm.registerScene("b", [&] { return std::make_unique<Recorder>("B", ev); });
+    sm.gotoScene("a");
+    rt->frame();
+    sm.gotoScene("b", {SceneOptions::Effect::Fade, -1});
+    rt->frame();
+    EXPECT_FALSE(sm.gotoScene("a", {SceneOptions::Effect::Fade, -1}));  // dropped, not queued
+    rt->advance(1000);
+    EXPECT_EQ(sm.currentName(), "b");
+    sm.gotoScene("a");
+    rt->frame();
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(sm.gotoScene("nowhere"));
+    EXPECT_NE(std::find_if(rt->log().history().begin(), rt->log().history().end(),
+                           [](auto& l) { return l.find("still running") != std::string::npos; }),
+              rt->log().history().end());
+    rt.reset();
+}
+
+TEST_F(RuntimeTest, TouchesAreIgnoredWhileAFadeRunsAndTheFadeSurvivesCancelAll) {
+    auto& sm = rt->scenes();
+    sm.setRecycleOnSceneChange(true);
+    int touches = 0;
+    struct Touchy : Scene {
+        explicit Touchy(int& n) : n(n) {}
+        void create() override {
+            auto r = newRect(&view(), 512, 384, 1024, 768);
+            r->addTouchListener([this](TouchEvent&) {
+                ++n;
+                return true;
+            });
+        }
+        int& n;
+    };
+    sm.registerScene("a", [&] { return std::make_unique<Touchy>(touches); });
+    sm.registerScene("b", [&] { return std::make_unique<Touchy>(touches); });
+    sm.gotoScene("a");
+    rt->frame();
+    sm.gotoScene("b", {SceneOptions::Effect::Fade, 400});
+    touch(TouchPhase::Began, 500, 500);
+    rt->tweens().cancelAll();
+    EXPECT_EQ(touches, 0);
+    rt->advance(500);
+    EXPECT_EQ(sm.currentName(), "b");
+    EXPECT_DOUBLE_EQ(sm.current()->view().alpha, 1);
+    touch(TouchPhase::Began, 500, 500);
+    EXPECT_EQ(touches, 1);
+}
+
+TEST(Letterbox, FitsTheCanvasCentred) {
+    struct Case {
+        int w, h;
+        double scale, ox, oy;
+    } cases[] = {{1024, 768, 1, 0, 0}, {1920, 1080, 1.40625, 240, 0}, {800, 800, 800.0 / 1024, 0, 100}};
+    for (auto c : cases) {
+        auto lb = Letterbox::fit(c.w, c.h, 1024, 768);
+        EXPECT_NEAR(lb.scale, c.scale, 1e-9) << c.w;
+        EXPECT_NEAR(lb.offsetX, c.ox, 1e-9) << c.w;
+        EXPECT_NEAR(lb.offsetY, c.oy, 1e-9) << c.w;
+    }
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The real window under a virtual X server: the game starts, draws its first scene (the
+# screenshot is not blank), and quits with exit code 0 on the back key (Escape).
+set -euo pipefail
+bin=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy BIN="$bin" TMP="$tmp"
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -u
+  "$BIN" --data-dir "$TMP/data" >"$TMP/out.log" 2>&1 &
+  pid=$!
+  win=""
+  for _ in $(seq 1 150); do
+    win=$(xdotool search --name "Math Meadow" 2>/dev/null | head -n1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || { echo "no window appeared"; cat "$TMP/out.log"; kill $pid; exit 1; }
+  sleep 1.5
+  import -window root "$TMP/shot.png"
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key --window "$win" Escape
+  for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $pid 2>/dev/null; then echo "the game did not quit on Escape"; kill $pid; exit 1; fi
+  wait $pid; rc=$?
+  [ $rc -eq 0 ] || { echo "exit code $rc"; cat "$TMP/out.log"; exit 1; }
+  grep -q "backKey : backKey pressed" "$TMP/out.log" || { echo "no back-key line"; cat "$TMP/out.log"; exit 1; }
+  spread=$(convert "$TMP/shot.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
+  awk -v s="$spread" "BEGIN { exit !(s > 0.02) }" || { echo "the screenshot is blank (spread $spread)"; exit 1; }
+  echo "window smoke: drew a frame (spread $spread) and quit with 0"
+'
