@@ -69,8 +69,10 @@ class RecordReader {
     depth_ = 1;
     return true;
   }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
-    error = "not valid JSON (at byte " + std::to_string(position) + ")";
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    // 406: the parser's own refusal of numbers beyond a double's range.
+    error = std::string(ex.id == 406 ? "number out of range" : "not valid JSON") + " (at byte " +
+            std::to_string(position) + ")";
     return false;
   }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -372,7 +373,12 @@ bool RecordStore::save(std::string_view name) {
     log_("record " + printable(name) + " not saved: it was never opened");
     return false;
   }
-  std::string cause = writeFile(name, serializeRecord(it->second->fields_));
+  const std::string bytes = serializeRecord(it->second->fields_);
+  // A file the loader would refuse must not replace a good one.
+  std::string cause = bytes.size() > kMaxRecordBytes
+                          ? "too large (" + std::to_string(bytes.size()) + " bytes, limit " +
+                                std::to_string(kMaxRecordBytes) + ")"
+                          : writeFile(name, bytes);
   if (cause.empty()) return true;
   log_("record " + printable(name) + " not saved: " + cause);
   return false;
@@ -389,12 +395,19 @@ std::string RecordStore::writeFile(std::string_view name, const std::string& byt
     syncDirectory(dir_.parent_path());
   }
 
-  const fs::path temp = dir_ / tempFileName(name, ++saveCount_);
+  // Unique within the process across stores; a leftover of a dead process that
+  // had our pid may still hold a name, so move on to the next one.
+  static std::atomic<unsigned long> tempCount{0};
+  fs::path temp;
   int fd = -1;
   if (int e = injected(SaveStep::OpenTemp)) {
     errno = e;
   } else {
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temp = dir_ / tempFileName(name, ++tempCount);
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0 && errno != EEXIST) break;
+    }
   }
   if (fd < 0) return errorText(errno) + " (creating the temporary file)";
 

@@ -114,7 +114,6 @@ class RecordStore {
   std::filesystem::path dir_;
   LogFn log_;
   std::map<std::string, std::unique_ptr<Record>, std::less<>> records_;
-  unsigned long saveCount_ = 0;  // makes temporary names unique within the process
 
   bool checkName(std::string_view name, const char* action) const;
   void load(Record& record);

@@ -194,6 +194,8 @@ TEST(Record, TypedGettersGiveNothingForAnotherKind) {
   engine::Record r(kLevels);
   fill(r, levelRecord());
   r.set("mixed", FieldList{true, 1.0});
+  r.set("title", "Meadow");  // a literal is text, not a pointer turned bool
+  EXPECT_EQ(r.getText("title"), "Meadow");
   EXPECT_EQ(r.getBool("currentPage"), std::nullopt);
   EXPECT_EQ(r.getText("audioOn"), std::nullopt);
   EXPECT_EQ(r.getNumber("missing"), std::nullopt);

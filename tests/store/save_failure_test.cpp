@@ -89,6 +89,21 @@ TEST_F(InjectedFault, EveryStepOfASave) {
   }
 }
 
+TEST(SaveLimit, ARecordTooLargeToReadBackIsNotWritten) {
+  TempDir tmp;
+  Log log;
+  RecordStore store(tmp.path(), log.fn());
+  auto* r = store.open(kLevels);
+  fill(*r, levelRecord());
+  ASSERT_TRUE(store.save(kLevels));
+  const auto before = store.readStored(kLevels);
+  r->set("userName", std::string(engine::kMaxRecordBytes, 'a'));
+  EXPECT_FALSE(store.save(kLevels));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("not saved: too large"), std::string::npos) << log.lines[0];
+  EXPECT_EQ(store.readStored(kLevels), before);
+}
+
 // Real file systems made to fail. Mounts are made in a private mount namespace
 // when the process may have one, so nothing outlives the test even if it dies.
 class MountedDir : public ::testing::Test {
