@@ -1,0 +1,129 @@
+#include "catalog.h"
+
+#include <string>
+
+#include "emoji.h"
+#include "pictures.h"
+#include "sounds.h"
+
+namespace assetgen {
+
+namespace {
+
+struct ModeFiles {
+    Mode mode;
+    const char* slug;  // as in the file names
+};
+constexpr ModeFiles kModes[] = {
+    {Mode::Counting, "counting"},       {Mode::MissingNumber, "missing-number"},
+    {Mode::Addition, "addition"},       {Mode::Subtraction, "subtraction"},
+    {Mode::Multiplication, "multiplication"}, {Mode::Division, "division"},
+};
+
+std::vector<PictureEntry> buildPictures() {
+    std::vector<PictureEntry> p;
+    auto add = [&](std::string path, int w, int h, std::function<Surface()> draw) {
+        p.push_back({std::move(path), w, h, std::move(draw)});
+    };
+    add("images/background.png", 1600, 900, drawBackground);
+    add("images/back.png", 96, 96, [] { return drawBackButton(false); });
+    add("images/back2.png", 96, 96, [] { return drawBackButton(true); });
+    add("images/sun.png", 256, 256, drawSun);
+    add("images/title.png", 2000, 128, drawTitle);
+    add("images/music_on.png", 188, 196, [] { return drawMusicSwitch(true); });
+    add("images/music_off.png", 188, 196, [] { return drawMusicSwitch(false); });
+    for (const ModeFiles& m : kModes) {
+        const std::string slug = m.slug;
+        const Mode mode = m.mode;
+        add("images/btn-" + slug + ".png", 671, 295, [mode] { return drawModeButton(mode, false); });
+        add("images/btn-" + slug + "2.png", 671, 295, [mode] { return drawModeButton(mode, true); });
+        add("images/text-" + slug + ".png", 580, 135, [mode] { return drawModeLabel(mode); });
+    }
+    add("images/level-wood3.png", 125, 100, drawLevelTile);
+    add("images/lock3.png", 60, 70, drawLock);
+    add("images/staryellow.png", 30, 30, drawStar);
+    add("images/prev-white.png", 50, 80, [] { return drawPageArrow(false); });
+    add("images/next-white.png", 50, 80, [] { return drawPageArrow(true); });
+    add("images/heart.png", 60, 54, [] { return drawHeart(false); });
+    add("images/heart2.png", 60, 54, [] { return drawHeart(true); });
+    add("images/correct2.png", 200, 200, drawCorrect);
+    add("images/wrong.png", 200, 200, drawWrong);
+    add("images/next.png", 250, 250, [] { return drawNextButton(false); });
+    add("images/next2.png", 250, 250, [] { return drawNextButton(true); });
+    add("images/button_round_yellow_T.png", 250, 250, [] { return drawRoundButton(Tint::Yellow); });
+    add("images/button_round_green_T.png", 250, 250, [] { return drawRoundButton(Tint::Green); });
+    add("images/button_round_red_T.png", 250, 250, [] { return drawRoundButton(Tint::Red); });
+
+    // Number pictures go one past the largest card value: the comparison game counts to 100.
+    for (int n = 1; n <= 100; ++n) {
+        const int w = 130 * static_cast<int>(std::to_string(n).size());
+        add("images/numbers2/" + std::to_string(n) + ".png", w, 200, [n] { return drawNumber(n); });
+    }
+    const std::pair<const char*, Sign> signs[] = {{"addition", Sign::Plus},
+                                                   {"subtraction", Sign::Minus},
+                                                   {"multiplication", Sign::Times},
+                                                   {"division", Sign::Divide},
+                                                   {"equal", Sign::Equal}};
+    for (auto [name, sign] : signs) {
+        const Sign s = sign;
+        add(std::string("images/numbers2/") + name + ".png", 200, 200, [s] { return drawSign(s); });
+    }
+    add("images/numbers2/questionmark.png", 160, 200, drawQuestionMark);
+
+    for (int i = 1; i <= static_cast<int>(animals().size()); ++i) {
+        add("images/animals/" + std::to_string(i) + ".png", 160, 160, [i] { return drawAnimal(i); });
+    }
+    for (int i = 1; i <= 8; ++i) {
+        add("images/balloons/" + std::to_string(i) + ".png", 100, 160, [i] { return drawBalloon(i); });
+    }
+    for (int i = 1; i <= 6; ++i) {
+        add("images/confetis/" + std::to_string(i) + ".png", 48, 48, [i] { return drawConfetti(i); });
+    }
+    for (int i = 1; i <= 22; ++i) {
+        add("images/smilies/happy/" + std::to_string(i) + ".png", 400, 400, [i] { return drawSmiley(i); });
+    }
+    return p;
+}
+
+std::vector<SoundEntry> buildSounds() {
+    std::vector<SoundEntry> s;
+    auto add = [&](std::string path, int kbps, std::function<Samples()> make) {
+        s.push_back({std::move(path), kbps, std::move(make)});
+    };
+    add("audio/bg_music.mp3", 128, makeMusic);
+    add("audio/clickbutton.mp3", 96, makeClick);
+    add("audio/pop.mp3", 96, makePop);
+    add("audio/wrong.mp3", 96, makeWrong);
+    add("audio/changepage.mp3", 96, makePageTurn);
+    add("audio/applause.mp3", 112, makeApplause);
+    add("audio/good_job.mp3", 96, [] { return makePraise("Good job!"); });
+    add("audio/great.mp3", 96, [] { return makePraise("Great!"); });
+    add("audio/very_good.mp3", 96, [] { return makePraise("Very good!"); });
+    add("audio/you_did_it.mp3", 96, [] { return makePraise("You did it!"); });
+    add("audio/sound_combo.mp3", 112, makeFanfare);
+    for (int i = 1; i <= 7; ++i) {
+        add("audio/right_Sound_" + std::to_string(i) + ".mp3", 112, [i] { return makeChime(i); });
+    }
+    return s;
+}
+
+}  // namespace
+
+const std::vector<PictureEntry>& pictureCatalog() {
+    static const std::vector<PictureEntry> list = buildPictures();
+    return list;
+}
+
+const std::vector<SoundEntry>& soundCatalog() {
+    static const std::vector<SoundEntry> list = buildSounds();
+    return list;
+}
+
+std::vector<std::string> allPaths() {
+    std::vector<std::string> paths;
+    for (const auto& p : pictureCatalog()) paths.push_back(p.path);
+    for (const auto& s : soundCatalog()) paths.push_back(s.path);
+    return paths;
+}
+
+}  // namespace assetgen

@@ -1,0 +1,306 @@
+// Menu mode buttons and labels, round buttons, and the level chooser's pieces.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "emoji.h"
+#include "pictures.h"
+
+namespace assetgen {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+const char* modeName(Mode mode) {
+    switch (mode) {
+        case Mode::Counting: return "Counting";
+        case Mode::MissingNumber: return "Missing Number";
+        case Mode::Addition: return "Addition";
+        case Mode::Subtraction: return "Subtraction";
+        case Mode::Multiplication: return "Multiplication";
+        case Mode::Division: return "Division";
+    }
+    return "";
+}
+
+// Button layout: the badge with the operation's picture sits on the left, the label (its own
+// picture, drawn over the button by the game) is shifted right to leave room for it.
+constexpr int kButtonW = 671, kButtonH = 295;
+constexpr double kBadgeX = 102, kBadgeY = 140, kBadgeR = 74;
+constexpr int kLabelW = 580, kLabelH = 135;
+constexpr double kLabelShift = 72;
+
+void paintBadgePicture(cairo_t* cr, Mode mode, double cx, double cy, double r) {
+    const Rgb colour = modeColor(mode);
+    switch (mode) {
+        case Mode::Counting: {
+            // Three chicks to count, like the animals of the counting game.
+            const std::string chick = "\U0001F424";
+            paintEmoji(cr, chick, cx, cy - r * 0.36, r * 0.8, 1.5);
+            paintEmoji(cr, chick, cx - r * 0.42, cy + r * 0.32, r * 0.8, 1.5);
+            paintEmoji(cr, chick, cx + r * 0.42, cy + r * 0.32, r * 0.8, 1.5);
+            break;
+        }
+        case Mode::MissingNumber: {
+            // An empty slot with a question mark, as on the exercise cards.
+            const double s = r * 1.05;
+            cairo_new_path(cr);
+            roundedRectPath(cr, cx - s / 2, cy - s / 2, s, s, s * 0.2);
+            setColor(cr, lighter(colour, 0.75));
+            cairo_fill_preserve(cr);
+            const double dash[] = {s * 0.14, s * 0.1};
+            cairo_set_dash(cr, dash, 2, 0);
+            strokeLine(cr, colour, 5);
+            cairo_set_dash(cr, nullptr, 0, 0);
+            cairo_new_path(cr);
+            textPath(cr, "?", "Andika", true, s * 1.0, cx, cy);
+            fillOutlined(cr, colour, 3.5, 0.3);
+            break;
+        }
+        case Mode::Addition: paintSign(cr, Sign::Plus, cx, cy, r * 1.25, 4); break;
+        case Mode::Subtraction: paintSign(cr, Sign::Minus, cx, cy, r * 1.25, 4); break;
+        case Mode::Multiplication: paintSign(cr, Sign::Times, cx, cy, r * 1.25, 4); break;
+        case Mode::Division: paintSign(cr, Sign::Divide, cx, cy, r * 1.25, 4); break;
+    }
+}
+
+// A filled disc button with a white arrow; used by "back" and "next".
+void paintArrowDisc(cairo_t* cr, double cx, double cy, double r, Rgb colour, bool pointRight, double outline) {
+    cairo_new_path(cr);
+    circlePath(cr, cx, cy, r);
+    fillOutlined(cr, colour, outline, 0.3);
+    shine(cr, cx - r * 0.38, cy - r * 0.5, r * 0.34, r * 0.17, 0.35, -30);
+    const double dir = pointRight ? 1 : -1;
+    const double s = r * 0.55;
+    auto arrowPath = [&] {
+        cairo_new_path(cr);
+        cairo_move_to(cr, cx - dir * s * 0.85, cy);
+        cairo_line_to(cr, cx + dir * s * 0.75, cy);
+        cairo_move_to(cr, cx + dir * s * 0.05, cy - s * 0.72);
+        cairo_line_to(cr, cx + dir * s * 0.8, cy);
+        cairo_line_to(cr, cx + dir * s * 0.05, cy + s * 0.72);
+    };
+    arrowPath();
+    strokeLine(cr, palette::outline, s * 0.42 + outline * 2, 0.9);
+    arrowPath();
+    strokeLine(cr, palette::white, s * 0.42);
+}
+
+// Pressed buttons are the same picture, darker and a little smaller.
+Surface pressedVariant(int w, int h, Surface idle, double scale, double darken) {
+    Canvas c(w, h);
+    cairo_t* cr = c.cr();
+    cairo_translate(cr, w / 2.0, h / 2.0);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -w / 2.0, -h / 2.0);
+    cairo_set_source_surface(cr, idle.get(), 0, 0);
+    cairo_paint(cr);
+    // Darken only where the picture is, keeping its transparency.
+    cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+    cairo_set_source_rgba(cr, 0.05, 0.0, 0.1, darken);
+    cairo_paint(cr);
+    return c.finish();
+}
+
+}  // namespace
+
+Rgb modeColor(Mode mode) {
+    switch (mode) {
+        case Mode::Counting: return palette::orange;
+        case Mode::MissingNumber: return palette::purple;
+        case Mode::Addition: return palette::green;
+        case Mode::Subtraction: return palette::sky;
+        case Mode::Multiplication: return palette::pink;
+        case Mode::Division: return palette::teal;
+    }
+    return palette::orange;
+}
+
+Surface drawModeButton(Mode mode, bool pressed) {
+    Canvas c(kButtonW, kButtonH);
+    cairo_t* cr = c.cr();
+    const Rgb base = pressed ? darker(modeColor(mode), 0.2) : modeColor(mode);
+    // Pressed, the panel sinks onto its lip.
+    const double lip = pressed ? 5 : 16;
+    const double sink = 16 - lip;
+    const double x = 9, y = 9 + sink, w = kButtonW - 18, h = kButtonH - 18 - 16;
+    const double radius = 64;
+
+    cairo_new_path(cr);
+    roundedRectPath(cr, x, y + lip, w, h, radius);
+    fillOutlinedFlat(cr, darker(base, 0.28), 8);
+    cairo_new_path(cr);
+    roundedRectPath(cr, x, y, w, h, radius);
+    fillOutlined(cr, base, 8, 0.35);
+    // A soft band of light across the top of the panel.
+    cairo_new_path(cr);
+    roundedRectPath(cr, x + 34, y + 14, w - 68, 34, 17);
+    cairo_set_source_rgba(cr, 1, 1, 1, pressed ? 0.18 : 0.3);
+    cairo_fill(cr);
+
+    const double bx = kBadgeX, by = kBadgeY + sink;
+    cairo_new_path(cr);
+    circlePath(cr, bx, by, kBadgeR);
+    fillOutlinedFlat(cr, pressed ? hex(0xe6e0ea) : palette::white, 6);
+    paintBadgePicture(cr, mode, bx, by, kBadgeR);
+    return c.finish();
+}
+
+Surface drawModeLabel(Mode mode) {
+    Canvas c(kLabelW, kLabelH);
+    cairo_t* cr = c.cr();
+    const std::string text = modeName(mode);
+    const double room = kLabelW - 2 * kLabelShift - 60;
+    const TextBox at100 = measureText(text, "Andika", true, 100);
+    const double size = std::min(84.0, 100.0 * room / at100.width);
+    cairo_new_path(cr);
+    textPath(cr, text, "Andika", true, size, kLabelW / 2.0 + kLabelShift, kLabelH / 2.0);
+    fillOutlinedFlat(cr, palette::white, 7);
+    return c.finish();
+}
+
+Surface drawBackButton(bool pressed) {
+    const int s = 96;
+    Canvas c(s, s);
+    paintArrowDisc(c.cr(), s / 2.0, s / 2.0, 42, palette::orange, false, 3.5);
+    Surface idle = c.finish();
+    return pressed ? pressedVariant(s, s, std::move(idle), 0.92, 0.22) : std::move(idle);
+}
+
+Surface drawNextButton(bool pressed) {
+    const int s = 250;
+    Canvas c(s, s);
+    paintArrowDisc(c.cr(), s / 2.0, s / 2.0, 112, palette::green, true, 7);
+    Surface idle = c.finish();
+    return pressed ? pressedVariant(s, s, std::move(idle), 0.94, 0.22) : std::move(idle);
+}
+
+Surface drawRoundButton(Tint tint) {
+    const int s = 250;
+    Canvas c(s, s);
+    cairo_t* cr = c.cr();
+    const double cx = 125, cy = 125, r = 108;
+    const Rgb colour = tint == Tint::Yellow ? palette::yellow : tint == Tint::Green ? palette::green : palette::red;
+    cairo_new_path(cr);
+    circlePath(cr, cx, cy, r);
+    fillOutlined(cr, colour, 7, 0.4);
+    // Inner ring, so the number drawn over the button has a calm field.
+    cairo_new_path(cr);
+    circlePath(cr, cx, cy, r * 0.8);
+    setColor(cr, palette::white, 0.28);
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
+    shine(cr, cx - 42, cy - 56, 36, 16, 0.4, -30);
+
+    if (tint != Tint::Yellow) {
+        // A badge on the rim tells right from wrong by shape as well as by colour.
+        const double bx = cx + r * 0.72, by = cy - r * 0.72, br = 40;
+        cairo_new_path(cr);
+        circlePath(cr, bx, by, br);
+        fillOutlinedFlat(cr, palette::white, 5);
+        cairo_new_path(cr);
+        if (tint == Tint::Green) {
+            cairo_move_to(cr, bx - 19, by + 1);
+            cairo_line_to(cr, bx - 5, by + 16);
+            cairo_line_to(cr, bx + 20, by - 14);
+        } else {
+            cairo_move_to(cr, bx - 15, by - 15);
+            cairo_line_to(cr, bx + 15, by + 15);
+            cairo_move_to(cr, bx + 15, by - 15);
+            cairo_line_to(cr, bx - 15, by + 15);
+        }
+        strokeLine(cr, darker(colour, 0.12), 11);
+    }
+    return c.finish();
+}
+
+Surface drawLevelTile() {
+    Canvas c(125, 100);
+    cairo_t* cr = c.cr();
+    const double x = 6, y = 6, w = 113, h = 86;
+    cairo_new_path(cr);
+    roundedRectPath(cr, x, y + 5, w, h, 20);
+    fillOutlinedFlat(cr, darker(palette::wood, 0.35), 4);
+    cairo_new_path(cr);
+    roundedRectPath(cr, x, y, w, h, 20);
+    fillOutlined(cr, palette::wood, 4, 0.25);
+    // Wood grain: a few gentle wavy lines, clipped to the tile.
+    cairo_save(cr);
+    cairo_new_path(cr);
+    roundedRectPath(cr, x, y, w, h, 20);
+    cairo_clip(cr);
+    for (int i = 0; i < 5; ++i) {
+        const double gy = y + 14 + i * 16 + (i % 2) * 3;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x - 4, gy);
+        cairo_curve_to(cr, x + 30, gy - 6, x + 60, gy + 7, x + w + 4, gy - 2 + (i % 3) * 2);
+        strokeLine(cr, darker(palette::wood, 0.3), 2.2, 0.35);
+    }
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    roundedRectPath(cr, x + 8, y + 8, w - 16, h - 16, 14);
+    setColor(cr, lighter(palette::wood, 0.45), 0.6);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    return c.finish();
+}
+
+Surface drawLock() {
+    Canvas c(60, 70);
+    cairo_t* cr = c.cr();
+    // Shackle first, so the body covers its feet.
+    cairo_new_path(cr);
+    cairo_move_to(cr, 17, 36);
+    cairo_line_to(cr, 17, 24);
+    cairo_arc(cr, 30, 24, 13, kPi, 2 * kPi);
+    cairo_line_to(cr, 43, 36);
+    strokeLine(cr, palette::outline, 13, 0.92);
+    cairo_move_to(cr, 17, 36);
+    cairo_line_to(cr, 17, 24);
+    cairo_arc(cr, 30, 24, 13, kPi, 2 * kPi);
+    cairo_line_to(cr, 43, 36);
+    strokeLine(cr, hex(0xb9c2cf), 7);
+    cairo_new_path(cr);
+    roundedRectPath(cr, 7, 32, 46, 33, 9);
+    fillOutlined(cr, hex(0xf7b733), 3, 0.35);
+    cairo_new_path(cr);
+    circlePath(cr, 30, 45, 5);
+    cairo_move_to(cr, 27, 47);
+    cairo_line_to(cr, 26, 56);
+    cairo_line_to(cr, 34, 56);
+    cairo_line_to(cr, 33, 47);
+    cairo_close_path(cr);
+    setColor(cr, palette::outline, 0.9);
+    cairo_fill(cr);
+    return c.finish();
+}
+
+Surface drawStar() {
+    Canvas c(30, 30);
+    cairo_t* cr = c.cr();
+    cairo_new_path(cr);
+    starPath(cr, 15, 16, 13, 6.4, 5, 0, 0.18);
+    fillOutlined(cr, palette::yellow, 1.6, 0.4);
+    return c.finish();
+}
+
+Surface drawPageArrow(bool next) {
+    Canvas c(50, 80);
+    cairo_t* cr = c.cr();
+    const double dir = next ? 1 : -1;
+    auto chevron = [&] {
+        cairo_new_path(cr);
+        cairo_move_to(cr, 25 - dir * 10, 12);
+        cairo_line_to(cr, 25 + dir * 11, 40);
+        cairo_line_to(cr, 25 - dir * 10, 68);
+    };
+    chevron();
+    strokeLine(cr, palette::outline, 20, 0.85);
+    chevron();
+    strokeLine(cr, palette::white, 13);
+    return c.finish();
+}
+
+}  // namespace assetgen

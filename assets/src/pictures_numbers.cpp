@@ -1,0 +1,130 @@
+// Cartoon number pictures, operation signs and the answer slot's question mark.
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "pictures.h"
+
+namespace assetgen {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kDigitW = 130, kDigitH = 200;
+constexpr double kDigitSize = 200;  // Andika Bold at this size gives digits about 150 px tall
+
+// Colour family of a number: the golden angle spreads neighbours far apart on the wheel, so
+// that 7 and 8 never look alike. Hues near muddy yellow-green are nudged away.
+Rgb numberColour(int n, int digitIndex) {
+    double hue = std::fmod(n * 137.508 + 12, 360.0);
+    if (hue > 65 && hue < 95) hue = hue < 80 ? 50 : 110;
+    hue += digitIndex * 16;
+    const double value = (hue > 40 && hue < 190) ? 0.86 : 0.96;
+    return hsv(hue, 0.78, value);
+}
+
+// A glyph path filled with a darker rim along its bottom and a light top, inside a dark outline.
+void paintCartoonGlyph(cairo_t* cr, const std::string& glyph, Rgb base, double x, double baseline) {
+    auto path = [&](double dy) {
+        cairo_new_path(cr);
+        textPathOnBaseline(cr, glyph, "Andika", true, kDigitSize, x, baseline + dy);
+    };
+    path(0);
+    fillOutlinedFlat(cr, darker(base, 0.22), 7);
+    cairo_save(cr);
+    path(0);
+    cairo_clip(cr);
+    path(-7);
+    fillOutlined(cr, base, 0, 0.4);
+    cairo_restore(cr);
+}
+
+void barPath(cairo_t* cr, double cx, double cy, double length, double thickness, double angleDeg) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, angleDeg * kPi / 180.0);
+    roundedRectPath(cr, -length / 2, -thickness / 2, length, thickness, thickness / 2);
+    cairo_restore(cr);
+}
+
+Rgb signColour(Sign sign) {
+    switch (sign) {
+        case Sign::Plus: return modeColor(Mode::Addition);
+        case Sign::Minus: return modeColor(Mode::Subtraction);
+        case Sign::Times: return modeColor(Mode::Multiplication);
+        case Sign::Divide: return modeColor(Mode::Division);
+        case Sign::Equal: return palette::orange;
+    }
+    return palette::orange;
+}
+
+}  // namespace
+
+void paintSign(cairo_t* cr, Sign sign, double cx, double cy, double size, double outline) {
+    const double t = size * 0.24, l = size * 0.86;
+    cairo_new_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    switch (sign) {
+        case Sign::Plus:
+            barPath(cr, cx, cy, l, t, 0);
+            barPath(cr, cx, cy, l, t, 90);
+            break;
+        case Sign::Minus: barPath(cr, cx, cy, l, t, 0); break;
+        case Sign::Times:
+            barPath(cr, cx, cy, l * 0.92, t, 45);
+            barPath(cr, cx, cy, l * 0.92, t, -45);
+            break;
+        case Sign::Divide:
+            barPath(cr, cx, cy, l, t, 0);
+            circlePath(cr, cx, cy - size * 0.3, t * 0.62);
+            circlePath(cr, cx, cy + size * 0.3, t * 0.62);
+            break;
+        case Sign::Equal:
+            barPath(cr, cx, cy - size * 0.17, l, t * 0.9, 0);
+            barPath(cr, cx, cy + size * 0.17, l, t * 0.9, 0);
+            break;
+    }
+    fillOutlined(cr, signColour(sign), outline, 0.4);
+}
+
+Surface drawNumber(int n) {
+    const std::string digits = std::to_string(n);
+    const int w = kDigitW * static_cast<int>(digits.size());
+    Canvas c(w, kDigitH);
+    cairo_t* cr = c.cr();
+    const TextBox box = measureText("0123456789", "Andika", true, kDigitSize);
+    const double baseline = kDigitH / 2.0 + (box.baseline - box.y) / 2 + 2;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        const double x = kDigitW * (i + 0.5);
+        paintCartoonGlyph(cr, std::string(1, digits[i]), numberColour(n, static_cast<int>(i)), x, baseline);
+    }
+    return c.finish();
+}
+
+Surface drawSign(Sign sign) {
+    Canvas c(200, 200);
+    paintSign(c.cr(), sign, 100, 100, 170, 7);
+    return c.finish();
+}
+
+Surface drawQuestionMark() {
+    const int w = 160, h = 200;
+    Canvas c(w, h);
+    cairo_t* cr = c.cr();
+    // An empty, dashed slot says "something goes here"; the question mark says what.
+    cairo_new_path(cr);
+    roundedRectPath(cr, 8, 8, w - 16, h - 16, 30);
+    setColor(cr, palette::white, 0.7);
+    cairo_fill_preserve(cr);
+    const double dash[] = {22, 14};
+    cairo_set_dash(cr, dash, 2, 0);
+    strokeLine(cr, palette::outline, 7, 0.75);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    const TextBox box = measureText("?", "Andika", true, 170);
+    cairo_new_path(cr);
+    textPathOnBaseline(cr, "?", "Andika", true, 170, w / 2.0, h / 2.0 + (box.baseline - box.y) / 2);
+    fillOutlined(cr, palette::orange, 6, 0.35);
+    return c.finish();
+}
+
+}  // namespace assetgen

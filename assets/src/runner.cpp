@@ -1,0 +1,108 @@
+#include "runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "mp3.h"
+#include "png_encode.h"
+
+namespace assetgen {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Write next to the target and rename, so an interrupted build never leaves half a file.
+void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    fs::path tmp = path;
+    tmp += ".part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + tmp.string());
+    }
+    fs::rename(tmp, path);
+}
+
+// Files that an older generator made but this one no longer does would linger in the build
+// tree and hide a missing picture; remove them (only our own kinds of file, only in our folders).
+void removeStale(const fs::path& outDir, const std::set<std::string>& keep) {
+    for (const char* top : {"images", "audio"}) {
+        const fs::path root = outDir / top;
+        if (!fs::exists(root)) continue;
+        std::vector<fs::path> stale;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (!e.is_regular_file()) continue;
+            const std::string ext = e.path().extension().string();
+            if (ext != ".png" && ext != ".mp3" && ext != ".part") continue;
+            const std::string rel = fs::relative(e.path(), outDir).generic_string();
+            if (!keep.count(rel)) stale.push_back(e.path());
+        }
+        for (const auto& p : stale) fs::remove(p);
+    }
+}
+
+}  // namespace
+
+Surface renderPicture(const PictureEntry& entry) {
+    Surface s = entry.draw();
+    if (surfaceWidth(s.get()) != entry.width || surfaceHeight(s.get()) != entry.height) {
+        throw std::runtime_error("drawn at the wrong size");
+    }
+    return s;
+}
+
+bool generateAll(const fs::path& outDir, unsigned threads) {
+    struct Job {
+        std::string path;
+        std::function<std::vector<std::uint8_t>()> make;
+    };
+    std::vector<Job> jobs;
+    // The music takes longest: start it first so that it overlaps everything else.
+    for (const SoundEntry& s : soundCatalog()) {
+        jobs.push_back({s.path, [&s] { return encodeMp3(s.make(), s.kbps); }});
+    }
+    for (const PictureEntry& p : pictureCatalog()) {
+        jobs.push_back({p.path, [&p] { return encodePng(renderPicture(p).get()); }});
+    }
+
+    fs::create_directories(outDir);
+    fs::remove(outDir / kListFile);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> ok{true};
+    std::mutex errMutex;
+    auto worker = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                writeFile(outDir / jobs[i].path, jobs[i].make());
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> lock(errMutex);
+                std::cerr << "assetgen: " << jobs[i].path << ": " << e.what() << "\n";
+                ok = false;
+            }
+        }
+    };
+    const unsigned n = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(jobs.size())));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < n; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& t : pool) t.join();
+    if (!ok) return false;
+
+    const std::vector<std::string> paths = allPaths();
+    removeStale(outDir, std::set<std::string>(paths.begin(), paths.end()));
+    std::string list;
+    for (const auto& p : paths) list += p + "\n";
+    writeFile(outDir / kListFile, std::vector<std::uint8_t>(list.begin(), list.end()));
+    return true;
+}
+
+}  // namespace assetgen

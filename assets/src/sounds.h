@@ -1,0 +1,21 @@
+// Every sound of the game. Each function returns a finished mono buffer at 44.1 kHz,
+// normalised with headroom for the MP3 encoder.
+#pragma once
+
+#include <string>
+
+#include "synth.h"
+
+namespace assetgen {
+
+Samples makeClick();
+Samples makePop();
+Samples makeWrong();
+Samples makePageTurn();
+Samples makeApplause();
+Samples makeFanfare();
+Samples makeChime(int index);  // 1..7, all different
+Samples makePraise(const std::string& phrase);
+Samples makeMusic();  // a seamless loop
+
+}  // namespace assetgen
