@@ -3,10 +3,12 @@
 #include <charconv>
 
 #include "app/back_key.h"
+#include "app/common.h"
 #include "app/constants.h"
 #include "app/globals.h"
 #include "app/my_score.h"
 #include "app/scenes.h"
+#include "progress/level_manager.h"
 
 namespace mm {
 
@@ -118,6 +120,8 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     // 1. globals, 2. constants (compile-time), 3. the level score
     initGlobals(*runtime_);
     myScore = MyScore{};
+    // The level managers are made when first needed; none of an earlier run carries over.
+    resetLevelManagers();
     // 4. the back key and the scene manager, 5. recycle scenes on every change
     backKey::reset();
     engine::SceneManager& scenes = runtime_->scenes();
@@ -125,6 +129,8 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     scenes.setRecycleOnSceneChange(true);
     // 6. the app-wide back-key handler
     backKey::init(scenes);
+    // The click sound of the back buttons, loaded once for the run before any scene needs it.
+    initCommon();
     // 7. the menu, at once
     scenes.gotoScene("scene_menu");
 }
@@ -132,6 +138,7 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
 App::~App() {
     runtime_.reset();
     backKey::reset();
+    resetLevelManagers();
 }
 
 }  // namespace mm

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "app/back_key.h"
+#include "app/common.h"
 #include "app/globals.h"
 #include "app/scene_names.h"
+#include "progress/level_manager.h"
 
 namespace mm {
 
@@ -33,39 +35,57 @@ void title(engine::Group& parent, const std::string& name) {
 }
 
 class StandInMenu : public engine::Scene {
-public:
+  public:
     StandInMenu() { backKey::gotoScene("exit"); }
     void create() override {
+        // The background goes into its own group at the bottom, as the full menu has it.
+        createBackgroundImage(*engine::newGroup(&view()), "images/background.png");
         title(view(), SCENE_MENU);
-        const char* modes[] = {"counting", "missing_number", "addition", "subtraction", "multiplication", "division"};
+        const char* modes[] = {"counting",    "missing_number", "addition",
+                               "subtraction", "multiplication", "division"};
         for (int i = 0; i < 6; ++i) {
             const ModeScenes* m = modeByMode(modes[i]);
             std::string target = m->chooser;
-            labelButton(view(), m->mode, centerX + (i % 2 == 0 ? -150 : 150), 200 + (i / 2) * 110,
-                        [target] { rt().scenes().gotoScene(target, {SceneOptions::Effect::Fade, -1}); });
+            labelButton(view(), m->mode, centerX + (i % 2 == 0 ? -150 : 150), 200 + (i / 2) * 110, [target] {
+                rt().scenes().gotoScene(target, {SceneOptions::Effect::Fade, -1});
+            });
         }
     }
 };
 
 class StandInChooser : public engine::Scene {
-public:
+  public:
     explicit StandInChooser(const ModeScenes& m) : m_(m) { backKey::gotoScene(SCENE_MENU); }
     void create() override {
+        createBackgroundImage(view(), "images/background.png");
+        // The grid reloads the progress on every entry; so does its stand-in.
+        levelManagerFor(m_.mode)->loadProgress();
+        std::string mode = m_.mode, play = m_.play;
+        labelButton(view(), "1", centerX, centerY, [mode, play] {
+            levelManagerFor(mode)->currentLevel = 1;
+            rt().scenes().gotoScene(play, {SceneOptions::Effect::Fade, 500});
+        });
+        createBackButton(view(), rt().scenes(), SCENE_MENU);
         title(view(), m_.chooser);
-        std::string play = m_.play;
-        labelButton(view(), "1", centerX, centerY,
-                    [play] { rt().scenes().gotoScene(play, {SceneOptions::Effect::Fade, 500}); });
     }
 
-private:
+  private:
     ModeScenes m_;
 };
 
 class StandInPlay : public engine::Scene {
-public:
-    explicit StandInPlay(const ModeScenes& m) : m_(m) { backKey::gotoScene(m_.chooser); }
+  public:
+    explicit StandInPlay(const ModeScenes& m) : m_(m) {
+        backKey::gotoScene(m_.chooser);
+        correctSounds_.loadCorrectSounds();
+    }
     void create() override {
-        title(view(), "scene_" + m_.word);
+        createBackgroundImage(view(), "images/background.png");
+        createBackButton(view(), rt().scenes(), m_.chooser);
+        title(view(),
+              "scene_" + m_.word + " - level " + std::to_string(levelManagerFor(m_.mode)->currentLevel));
+        // Stands in for a correct answer until the mode's scene is built.
+        labelButton(view(), "correct", centerX, centerY + 110, [this] { correctSounds_.playCorrectSound(); });
         labelButton(view(), "next", centerX, centerY, [this] {
             sceneTimers_.push_back(rt().timers().performWithDelay(
                 500,
@@ -76,16 +96,21 @@ public:
         });
     }
     void hide(engine::ScenePhase phase) override {
-        if (phase == engine::ScenePhase::Did) cancelAllTimers(sceneTimers_);
+        if (phase != engine::ScenePhase::Did) return;
+        cancelAllTimers(sceneTimers_);
+        correctSounds_.disposeCorrectSounds();
     }
 
-private:
+  private:
     ModeScenes m_;
     std::vector<engine::TimerHandle> sceneTimers_;
+    CorrectSounds correctSounds_;
 };
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeStandInMenu() { return std::make_unique<StandInMenu>(); }
+std::unique_ptr<engine::Scene> makeStandInMenu() {
+    return std::make_unique<StandInMenu>();
+}
 std::unique_ptr<engine::Scene> makeStandInChooser(const std::string& mode) {
     return std::make_unique<StandInChooser>(*modeByMode(mode));
 }

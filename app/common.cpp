@@ -1,0 +1,75 @@
+#include "app/common.h"
+
+#include "app/globals.h"
+#include "app/my_score.h"
+
+namespace mm {
+
+namespace {
+engine::SoundHandle gClick;
+}
+
+void initCommon() {
+    gClick = rt().audio().loadSound("audio/clickbutton.mp3");
+}
+
+engine::SoundHandle clickSound() {
+    return gClick;
+}
+
+const std::array<std::string, 13>& correctSoundFiles() {
+    static const std::array<std::string, 13> files = {
+        "audio/applause.mp3",      "audio/good_job.mp3",      "audio/great.mp3",
+        "audio/very_good.mp3",     "audio/you_did_it.mp3",    "audio/sound_combo.mp3",
+        "audio/right_Sound_1.mp3", "audio/right_Sound_2.mp3", "audio/right_Sound_3.mp3",
+        "audio/right_Sound_4.mp3", "audio/right_Sound_5.mp3", "audio/right_Sound_6.mp3",
+        "audio/right_Sound_7.mp3"};
+    return files;
+}
+
+CorrectSounds::~CorrectSounds() {
+    // Only while the audio that loaded them is still the running one.
+    if (loaded() && engine::Runtime::exists() && &rt().audio() == audio_) disposeCorrectSounds();
+}
+
+void CorrectSounds::loadCorrectSounds() {
+    if (loaded()) disposeCorrectSounds();
+    audio_ = &rt().audio();
+    for (auto& f : correctSoundFiles()) sounds_.push_back(audio_->loadSound(f));
+}
+
+void CorrectSounds::playCorrectSound() {
+    if (!loaded()) return;
+    int n = mRandom(int(sounds_.size()));
+    rt().audio().play(sounds_[size_t(n) - 1]);
+}
+
+void CorrectSounds::disposeCorrectSounds() {
+    for (auto& s : sounds_) disposeAudio(s);
+    sounds_.clear();
+}
+
+void createBackButton(engine::Group& group, engine::SceneManager& manager, const std::string& target) {
+    engine::ButtonOptions o;
+    o.defaultFile = "images/back.png";
+    o.overFile = "images/back2.png";
+    // The manager outlives every scene; the button keeps no state, so a second release
+    // during the fade asks for the same scene again.
+    engine::SceneManager* m = &manager;
+    o.onRelease = [m, target](engine::TouchEvent&) {
+        rt().audio().play(gClick);
+        myScore.resetScore();
+        m->gotoScene(target, {engine::SceneOptions::Effect::Fade, -1});
+    };
+    auto button = engine::newButton(&group, o);
+    button->x = 64 + screenLeft;
+    button->y = 64;
+}
+
+void createBackgroundImage(engine::Group& group, const std::string& file) {
+    auto bg = engine::newImageRect(&group, file, screenWidth, screenHeight);
+    bg->x = centerX;
+    bg->y = centerY;
+}
+
+}  // namespace mm

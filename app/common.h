@@ -1,0 +1,51 @@
+// The furniture every scene shares: the full-screen background, the back button in the
+// top-left corner with its click sound, and the praise sounds of the play scenes (a set
+// per scene, so that a scene never plays or releases another scene's set).
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/display/display.h"
+#include "engine/scene/scene.h"
+
+namespace mm {
+
+// Loads the click sound for the whole run. Start-up calls it once; a fresh start again,
+// since every run has its own audio.
+void initCommon();
+engine::SoundHandle clickSound();
+
+// The thirteen praise sounds, numbered 1 to 13 in this order.
+const std::array<std::string, 13>& correctSoundFiles();
+
+// A scene's own set of praise sounds: loaded when the scene is built, released in its hide.
+class CorrectSounds {
+  public:
+    CorrectSounds() = default;
+    // Releases a set that was never disposed, so that a forgotten dispose leaks nothing.
+    ~CorrectSounds();
+    CorrectSounds(const CorrectSounds&) = delete;
+    CorrectSounds& operator=(const CorrectSounds&) = delete;
+
+    void loadCorrectSounds();
+    // One of the thirteen, each equally likely, once on a free channel; nothing once released.
+    void playCorrectSound();
+    void disposeCorrectSounds();
+    bool loaded() const { return !sounds_.empty(); }
+    const std::vector<engine::SoundHandle>& sounds() const { return sounds_; }
+
+  private:
+    std::vector<engine::SoundHandle> sounds_;
+    engine::Audio* audio_ = nullptr;  // the audio that loaded the set
+};
+
+// The back button, centred 64 units from the screen's left edge and the canvas top. Its
+// release plays the click, resets the level score and fades to `target`.
+void createBackButton(engine::Group& group, engine::SceneManager& manager, const std::string& target);
+
+// The picture stretched to cover the whole screen, letterbox bands included.
+void createBackgroundImage(engine::Group& group, const std::string& file);
+
+}  // namespace mm
