@@ -28,9 +28,10 @@ const char* modeName(Mode mode) {
 // Button layout: the badge with the operation's picture sits on the left, the label (its own
 // picture, drawn over the button by the game) is shifted right to leave room for it.
 constexpr int kButtonW = 671, kButtonH = 295;
-constexpr double kBadgeX = 102, kBadgeY = 140, kBadgeR = 74;
+constexpr double kBadgeX = 94, kBadgeY = 140, kBadgeR = 66;
 constexpr int kLabelW = 580, kLabelH = 135;
-constexpr double kLabelShift = 72;
+constexpr double kLabelShift = 64;
+constexpr double kLabelMaxSize = 74;
 
 void paintBadgePicture(cairo_t* cr, Mode mode, double cx, double cy, double r) {
     const Rgb colour = modeColor(mode);
@@ -45,18 +46,18 @@ void paintBadgePicture(cairo_t* cr, Mode mode, double cx, double cy, double r) {
         }
         case Mode::MissingNumber: {
             // An empty slot with a question mark, as on the exercise cards.
-            const double s = r * 1.05;
+            const double w = r * 1.0, h = r * 1.25;
             cairo_new_path(cr);
-            roundedRectPath(cr, cx - s / 2, cy - s / 2, s, s, s * 0.2);
-            setColor(cr, lighter(colour, 0.75));
+            roundedRectPath(cr, cx - w / 2, cy - h / 2, w, h, w * 0.22);
+            setColor(cr, lighter(colour, 0.8));
             cairo_fill_preserve(cr);
-            const double dash[] = {s * 0.14, s * 0.1};
+            const double dash[] = {h * 0.13, h * 0.09};
             cairo_set_dash(cr, dash, 2, 0);
-            strokeLine(cr, colour, 5);
+            strokeLine(cr, darker(colour, 0.1), 5);
             cairo_set_dash(cr, nullptr, 0, 0);
             cairo_new_path(cr);
-            textPath(cr, "?", "Andika", true, s * 1.0, cx, cy);
-            fillOutlined(cr, colour, 3.5, 0.3);
+            textPath(cr, "?", "Andika", true, h * 1.05, cx, cy);
+            fillOutlined(cr, colour, 4, 0.3);
             break;
         }
         case Mode::Addition: paintSign(cr, Sign::Plus, cx, cy, r * 1.25, 4); break;
@@ -86,22 +87,6 @@ void paintArrowDisc(cairo_t* cr, double cx, double cy, double r, Rgb colour, boo
     strokeLine(cr, palette::outline, s * 0.42 + outline * 2, 0.9);
     arrowPath();
     strokeLine(cr, palette::white, s * 0.42);
-}
-
-// Pressed buttons are the same picture, darker and a little smaller.
-Surface pressedVariant(int w, int h, Surface idle, double scale, double darken) {
-    Canvas c(w, h);
-    cairo_t* cr = c.cr();
-    cairo_translate(cr, w / 2.0, h / 2.0);
-    cairo_scale(cr, scale, scale);
-    cairo_translate(cr, -w / 2.0, -h / 2.0);
-    cairo_set_source_surface(cr, idle.get(), 0, 0);
-    cairo_paint(cr);
-    // Darken only where the picture is, keeping its transparency.
-    cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
-    cairo_set_source_rgba(cr, 0.05, 0.0, 0.1, darken);
-    cairo_paint(cr);
-    return c.finish();
 }
 
 }  // namespace
@@ -152,29 +137,30 @@ Surface drawModeLabel(Mode mode) {
     Canvas c(kLabelW, kLabelH);
     cairo_t* cr = c.cr();
     const std::string text = modeName(mode);
-    const double room = kLabelW - 2 * kLabelShift - 60;
+    const double room = kLabelW - 2 * kLabelShift - 36;
     const TextBox at100 = measureText(text, "Andika", true, 100);
-    const double size = std::min(84.0, 100.0 * room / at100.width);
+    const double size = std::min(kLabelMaxSize, 100.0 * room / at100.width);
     cairo_new_path(cr);
     textPath(cr, text, "Andika", true, size, kLabelW / 2.0 + kLabelShift, kLabelH / 2.0);
     fillOutlinedFlat(cr, palette::white, 7);
     return c.finish();
 }
 
+// Pressed, a round button is a little smaller and darker; its arrow stays white.
 Surface drawBackButton(bool pressed) {
     const int s = 96;
     Canvas c(s, s);
-    paintArrowDisc(c.cr(), s / 2.0, s / 2.0, 42, palette::orange, false, 3.5);
-    Surface idle = c.finish();
-    return pressed ? pressedVariant(s, s, std::move(idle), 0.92, 0.22) : std::move(idle);
+    paintArrowDisc(c.cr(), s / 2.0, s / 2.0, pressed ? 39 : 42,
+                   pressed ? darker(palette::orange, 0.2) : palette::orange, false, 3.5);
+    return c.finish();
 }
 
 Surface drawNextButton(bool pressed) {
     const int s = 250;
     Canvas c(s, s);
-    paintArrowDisc(c.cr(), s / 2.0, s / 2.0, 112, palette::green, true, 7);
-    Surface idle = c.finish();
-    return pressed ? pressedVariant(s, s, std::move(idle), 0.94, 0.22) : std::move(idle);
+    paintArrowDisc(c.cr(), s / 2.0, s / 2.0, pressed ? 104 : 112,
+                   pressed ? darker(palette::green, 0.2) : palette::green, true, 7);
+    return c.finish();
 }
 
 Surface drawRoundButton(Tint tint) {

@@ -14,13 +14,14 @@ constexpr int kDigitW = 130, kDigitH = 200;
 constexpr double kDigitSize = 200;  // Andika Bold at this size gives digits about 150 px tall
 
 // Colour family of a number: the golden angle spreads neighbours far apart on the wheel, so
-// that 7 and 8 never look alike. Hues near muddy yellow-green are nudged away.
+// that 7 and 8 never look alike. Each digit leans a little further round the wheel.
 Rgb numberColour(int n, int digitIndex) {
-    double hue = std::fmod(n * 137.508 + 12, 360.0);
-    if (hue > 65 && hue < 95) hue = hue < 80 ? 50 : 110;
-    hue += digitIndex * 16;
-    const double value = (hue > 40 && hue < 190) ? 0.86 : 0.96;
-    return hsv(hue, 0.78, value);
+    double hue = std::fmod(n * 137.508 + 12 + digitIndex * 16, 360.0);
+    // Between gold and green, bright hues turn olive; move them out of that band.
+    if (hue > 52 && hue < 88) hue = hue < 70 ? 46 : 96;
+    if (hue >= 30 && hue <= 56) return hsv(hue, 0.85, 1.0);    // golden yellows stay full
+    if (hue > 88 && hue < 175) return hsv(hue, 0.78, 0.84);    // greens a touch deeper
+    return hsv(hue, 0.76, 0.96);
 }
 
 // A glyph path filled with a darker rim along its bottom and a light top, inside a dark outline.
@@ -120,9 +121,10 @@ Surface drawQuestionMark() {
     cairo_set_dash(cr, dash, 2, 0);
     strokeLine(cr, palette::outline, 7, 0.75);
     cairo_set_dash(cr, nullptr, 0, 0);
-    const TextBox box = measureText("?", "Andika", true, 170);
+    const double size = 196;
+    const TextBox box = measureText("?", "Andika", true, size);
     cairo_new_path(cr);
-    textPathOnBaseline(cr, "?", "Andika", true, 170, w / 2.0, h / 2.0 + (box.baseline - box.y) / 2);
+    textPathOnBaseline(cr, "?", "Andika", true, size, w / 2.0, h / 2.0 + (box.baseline - box.y) / 2);
     fillOutlined(cr, palette::orange, 6, 0.35);
     return c.finish();
 }

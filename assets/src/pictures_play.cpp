@@ -46,39 +46,39 @@ void paintEye(cairo_t* cr, Eyes kind, double x, double y, Rgb skin) {
         case Eyes::Dots:
         case Eyes::Wink:
             cairo_new_path(cr);
-            ellipsePath(cr, x, y, 21, 29);
+            ellipsePath(cr, x, y, 26, 36);
             setColor(cr, palette::outline);
             cairo_fill(cr);
-            shine(cr, x + 6, y - 11, 7.5, 7.5, 0.95);
+            shine(cr, x + 8, y - 14, 9, 9, 0.95);
             break;
         case Eyes::Closed:
             cairo_new_path(cr);
-            cairo_arc(cr, x, y + 12, 25, kPi * 1.05, kPi * 1.95);
-            strokeLine(cr, palette::outline, 12);
+            cairo_arc(cr, x, y + 14, 30, kPi * 1.05, kPi * 1.95);
+            strokeLine(cr, palette::outline, 14);
             break;
         case Eyes::Stars: {
             const Rgb star = skin.b < 0.4 && skin.r > 0.9 ? palette::white : palette::yellow;
             cairo_new_path(cr);
-            starPath(cr, x, y, 34, 16, 5, 0, 0.2);
+            starPath(cr, x, y, 42, 20, 5, 0, 0.2);
             fillOutlinedFlat(cr, star, 5);
             break;
         }
         case Eyes::Hearts:
             cairo_new_path(cr);
-            heartPath(cr, x, y, 62, 55);
+            heartPath(cr, x, y, 76, 68);
             fillOutlined(cr, hex(0xff3b5c), 5, 0.35);
             shine(cr, x - 12, y - 10, 7, 5, 0.7, -30);
             break;
         case Eyes::Big:
             cairo_new_path(cr);
-            circlePath(cr, x, y, 34);
+            circlePath(cr, x, y, 42);
             fillOutlinedFlat(cr, palette::white, 5);
             cairo_new_path(cr);
-            circlePath(cr, x + 2, y + 6, 22);
+            circlePath(cr, x + 3, y + 7, 27);
             setColor(cr, palette::outline);
             cairo_fill(cr);
-            shine(cr, x + 9, y - 2, 7, 7, 0.95);
-            shine(cr, x - 6, y + 14, 3.5, 3.5, 0.9);
+            shine(cr, x + 12, y - 3, 8.5, 8.5, 0.95);
+            shine(cr, x - 7, y + 17, 4, 4, 0.9);
             break;
     }
 }
@@ -241,17 +241,18 @@ Surface drawSmiley(int index) {
     fillOutlined(cr, f.skin, 9, 0.4);
     shine(cr, cx - 80, cy - 104, 48, 24, 0.38, -35);
     if (f.cheeks) {
-        const Rgb blush = f.skin.r > 0.9 && f.skin.b > 0.6 ? hex(0xe0306f) : hex(0xff6f91);
+        // Pink reads as a blush on every skin; on pink skin it needs to be deeper.
+        const Rgb blush = f.skin.r > 0.9 && f.skin.b > 0.6 ? hex(0xd42a68) : hex(0xff7aa2);
         for (int side : {-1, 1}) {
             cairo_new_path(cr);
-            ellipsePath(cr, cx + side * 112, cy + 44, 30, 18);
-            setColor(cr, blush, 0.5);
+            ellipsePath(cr, cx + side * 116, cy + 46, 32, 19);
+            setColor(cr, blush, 0.7);
             cairo_fill(cr);
         }
     }
     const Eyes right = f.eyes == Eyes::Wink ? Eyes::Closed : f.eyes;
-    paintEye(cr, f.eyes, cx - 64, cy - 38, f.skin);
-    paintEye(cr, right, cx + 64, cy - 38, f.skin);
+    paintEye(cr, f.eyes, cx - 70, cy - 40, f.skin);
+    paintEye(cr, right, cx + 70, cy - 40, f.skin);
     paintMouth(cr, f.mouth, cx, cy + 62);
     return c.finish();
 }
@@ -297,11 +298,9 @@ Surface drawWrong() {
     strokeLine(cr, palette::outline, 48, 0.85);
     cross();
     strokeLine(cr, kCoral, 34);
-    cairo_save(cr);
-    cairo_translate(cr, -2, -6);
-    cross();
-    strokeLine(cr, lighter(kCoral, 0.4), 9, 0.7);
-    cairo_restore(cr);
+    // Rounded highlights on the upper arms only, so the crossing stays clean.
+    shine(cr, 72, 68, 9, 4.5, 0.5, 45);
+    shine(cr, 128, 68, 9, 4.5, 0.5, -45);
     return c.finish();
 }
 
