@@ -1,0 +1,82 @@
+#include "components/balloon_creator.h"
+
+#include <cmath>
+
+#include "app/globals.h"
+
+namespace mm {
+
+namespace {
+// A whole number in [lo, hi]; screen edges are not whole on wide screens.
+int wholeBetween(double lo, double hi) {
+    return mRandom(int(std::ceil(lo)), int(std::floor(hi)));
+}
+}  // namespace
+
+Balloons::Balloons() : group_(engine::newGroup()), click_(rt().audio().loadSound("audio/clickbutton.mp3")) {}
+
+Balloons::~Balloons() {
+    destroy();
+}
+
+bool Balloons::running() const {
+    return timers_[0] && timers_[0]->active();
+}
+
+void Balloons::createAndMoveBalloons() {
+    if (destroyed_ || running()) return;
+    for (auto& t : timers_)
+        t = rt().timers().performWithDelay(
+            PERIOD_MS, [this](engine::TimerEvent&) { launchPair(); }, 0, life_.guard());
+}
+
+void Balloons::launchPair() {
+    launch("images/balloons/", BALLOON_PICTURES);
+    launch("images/confetis/", CONFETTI_PICTURES);
+}
+
+void Balloons::launch(const std::string& folder, int pictures) {
+    auto item = engine::newImage(group_.get(), folder + std::to_string(mRandom(pictures)) + ".png");
+    item->fields.speed = RISE_MS;
+    scaleObj(item, SCALE);
+    item->x = wholeBetween(screenLeft + 30, screenRight - 30);
+    item->y = screenBottom + 100;
+
+    engine::TweenParams rise;
+    rise.to.x = wholeBetween(screenLeft, screenRight);
+    rise.to.y = screenTop - 50;
+    rise.time = RISE_MS;
+    rise.guard = life_.guard();
+    rise.onComplete = [](engine::DisplayObject& o) { o.removeSelf(); };
+    rt().tweens().to(item, std::move(rise));
+
+    engine::Guard guard = life_.guard();
+    engine::SoundHandle click = click_;
+    std::weak_ptr<engine::DisplayObject> weak = item;
+    item->addTapListener([guard, click, weak](engine::TapEvent&) {
+        auto self = weak.lock();
+        if (!self || !engine::guardAlive(guard)) return false;
+        self->alpha = TAPPED_ALPHA;
+        rt().audio().play(click);
+        return false;  // a button beneath still gets the tap
+    });
+}
+
+void Balloons::destroy() {
+    destroyed_ = true;
+    life_.end();
+    for (auto& t : timers_) t.reset();  // ended with the lifetime
+    group_->removeChildren();
+    group_->removeSelf();
+    // The runtime may already be gone when a component outlives it.
+    if (engine::Runtime::exists()) disposeAudio(click_);
+    click_ = {};
+}
+
+namespace BalloonCreator {
+std::shared_ptr<Balloons> create() {
+    return std::make_shared<Balloons>();
+}
+}  // namespace BalloonCreator
+
+}  // namespace mm

@@ -1,0 +1,85 @@
+#include "components/butterfly_creator.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/globals.h"
+
+namespace mm {
+
+FlyingAnimals::FlyingAnimals(double periodMs)
+    : group_(engine::newGroup()),
+      period_(periodMs),
+      click_(rt().audio().loadSound("audio/clickbutton.mp3")) {}
+
+// A scene that forgot destroy() loses the animals with the component, as it would with it.
+FlyingAnimals::~FlyingAnimals() {
+    destroy();
+}
+
+void FlyingAnimals::createAndMoveButterflies() {
+    if (!active_ || (timer_ && timer_->active())) return;
+    timer_ = rt().timers().performWithDelay(
+        period_, [this](engine::TimerEvent&) { launch(); }, 0, life_.guard());
+}
+
+void FlyingAnimals::launch() {
+    if (!active_) return;
+    auto animal =
+        engine::newImage(group_.get(), "images/animals/" + std::to_string(mRandom(ANIMAL_PICTURES)) + ".png");
+    scaleObj(animal, SCALE);
+    animal->fields.id = group_->numChildren();
+    animal->alpha = ALPHA;
+    animal->fields.speed = CROSSING_MS;
+    animal->x = screenLeft - 100;
+    animal->y = mRandom(0, int(std::floor(screenHeight)));
+
+    engine::TweenParams cross;
+    cross.to.x = screenRight + 100;
+    cross.time = CROSSING_MS;
+    cross.guard = life_.guard();
+    cross.onComplete = [this](engine::DisplayObject& o) {
+        if (!active_) return;
+        o.removeAllListeners();
+        o.removeSelf();
+    };
+    rt().tweens().to(animal, std::move(cross));
+
+    engine::Guard guard = life_.guard();
+    engine::SoundHandle click = click_;
+    std::weak_ptr<engine::DisplayObject> weak = animal;
+    animal->addTapListener([guard, click, weak](engine::TapEvent&) {
+        auto self = weak.lock();
+        if (!self || !engine::guardAlive(guard)) return false;
+        engine::TweenParams swell;
+        swell.to.xScale = SWELL_SCALE;
+        swell.to.yScale = SWELL_SCALE;
+        swell.to.alpha = SWELL_ALPHA;
+        swell.time = SWELL_MS;
+        swell.guard = guard;
+        rt().tweens().to(self, std::move(swell));
+        rt().audio().play(click);
+        // Not handled: a tile or button beneath still gets the child's tap.
+        return false;
+    });
+}
+
+void FlyingAnimals::destroy() {
+    // Clearing the flag first makes a tick or a crossing's end during teardown do nothing.
+    active_ = false;
+    life_.end();
+    timer_.reset();  // ended with the lifetime
+    group_->removeChildren();
+    group_->removeSelf();
+    // The runtime may already be gone when a component outlives it.
+    if (engine::Runtime::exists()) disposeAudio(click_);
+    click_ = {};
+}
+
+namespace ButterflyCreator {
+std::shared_ptr<FlyingAnimals> create(double periodMs) {
+    return std::make_shared<FlyingAnimals>(periodMs);
+}
+}  // namespace ButterflyCreator
+
+}  // namespace mm

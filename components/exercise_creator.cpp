@@ -1,0 +1,175 @@
+#include "components/exercise_creator.h"
+
+#include "app/constants.h"
+#include "app/globals.h"
+#include "components/image_table_creator.h"
+
+namespace mm {
+
+namespace {
+constexpr double NUMBER_SCALE = 0.65;
+constexpr double OPERATOR_SCALE = 0.5;
+constexpr double TEXT_SIZE = 150;
+constexpr double PITCH = 200;
+
+engine::ObjPtr numberPicture(const std::string& file, double scale) {
+    auto img = engine::newImage(nullptr, file);
+    scaleObj(img, scale);
+    return img;
+}
+
+engine::ObjPtr embossed(const std::string& text) {
+    return engine::newEmbossedText(nullptr, text, 0, 0, engine::FontKind::Bold, TEXT_SIZE);
+}
+
+void layOutRow(engine::Group& card) {
+    int n = card.numChildren();
+    imageTableCreator::new2(card, n, centerX, n, PITCH, PITCH, ExerciseCard::ROW_Y);
+}
+
+std::shared_ptr<ExerciseCard> operationCard(const std::array<int, 3>& v, const std::string& operation,
+                                            ExerciseCard::Variant variant) {
+    auto group = engine::newGroup();
+    std::array<engine::ObjPtr, 5> kids;
+    if (variant == ExerciseCard::Variant::Images) {
+        kids = {numberPicture(ExerciseCreator::numberImage(v[0]), NUMBER_SCALE),
+                numberPicture(ExerciseCreator::numberImage(operation), OPERATOR_SCALE),
+                numberPicture(ExerciseCreator::numberImage(v[1]), NUMBER_SCALE),
+                numberPicture(ExerciseCreator::numberImage(EQUAL), NUMBER_SCALE),
+                numberPicture(ExerciseCreator::numberImage(QUESTION_MARK), NUMBER_SCALE)};
+    } else {
+        kids = {embossed(std::to_string(v[0])), embossed(ExerciseCreator::operationSign(operation)),
+                embossed(std::to_string(v[1])), embossed("="), embossed("?")};
+        engine::Color white = rgb(255, 255, 255);
+        for (auto& k : kids) static_cast<engine::Text&>(*k).fill = white;
+    }
+    for (int i = 0; i < 5; ++i) {
+        kids[size_t(i)]->fields.id = i + 1;
+        group->insert(kids[size_t(i)]);
+    }
+    kids[0]->fields.value = v[0];
+    kids[2]->fields.value = v[1];
+    kids[4]->fields.value = v[2];
+    layOutRow(*group);
+    return std::make_shared<ExerciseCard>(variant, group, kids[4]);
+}
+
+std::shared_ptr<ExerciseCard> missingNumbersCard(const std::vector<int>& sequence, int position,
+                                                 ExerciseCard::Variant variant) {
+    auto group = engine::newGroup();
+    engine::ObjPtr slot;
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        bool missing = int(i) + 1 == position;
+        engine::ObjPtr child;
+        if (variant == ExerciseCard::Variant::Images)
+            child = numberPicture(
+                ExerciseCreator::numberImage(missing ? QUESTION_MARK : std::to_string(sequence[i])),
+                NUMBER_SCALE);
+        else
+            child = embossed(missing ? "?" : std::to_string(sequence[i]));  // default text colour
+        child->fields.value = sequence[i];
+        group->insert(child);
+        if (missing) slot = child;
+    }
+    layOutRow(*group);
+    return std::make_shared<ExerciseCard>(variant, group, slot);
+}
+}  // namespace
+
+ExerciseCard::ExerciseCard(Variant variant, std::shared_ptr<engine::Group> group, const engine::ObjPtr& slot)
+    : variant_(variant), group_(std::move(group)), slot_(slot) {}
+
+ExerciseCard::~ExerciseCard() {
+    life_.end();
+}
+
+engine::ObjPtr ExerciseCard::answerSlot() const {
+    auto s = slot_.lock();
+    return (s && s->parent() == group_.get()) ? s : nullptr;
+}
+
+void ExerciseCard::moveY(double y, double delayMs, std::function<void()> onComplete) {
+    // The latest move decides where the card ends; the one it replaces does not complete.
+    rt().tweens().cancel(yMove_);
+    engine::TweenParams p;
+    p.to.y = y;
+    p.time = MOVE_MS;
+    p.delay = delayMs;
+    p.guard = life_.guard();
+    if (onComplete) p.onComplete = [fn = std::move(onComplete)](engine::DisplayObject&) { fn(); };
+    yMove_ = rt().tweens().to(group_, std::move(p));
+}
+
+void ExerciseCard::moveDown(std::function<void()> onComplete) {
+    moveY(screenHeight / 2.6, 0, std::move(onComplete));
+}
+
+void ExerciseCard::moveDown2(std::function<void()> onComplete) {
+    moveY(screenHeight / 1.6, SECOND_CARD_DELAY_MS, std::move(onComplete));
+}
+
+void ExerciseCard::moveUp() {
+    moveY(REST_Y, 0, {});
+}
+
+void ExerciseCard::moveUpWithDelay(double delayMs) {
+    moveY(REST_Y, delayMs, {});
+}
+
+void ExerciseCard::moveOnWrongAnswer() {
+    // A shake during a shake starts over from the resting x instead of drifting.
+    if (shake_ && shake_->active()) {
+        rt().tweens().cancel(shake_);
+        group_->x = shakeRestX_;
+    }
+    shakeRestX_ = group_->x;
+    engine::TweenParams p;
+    p.to.x = shakeRestX_ + SHAKE_DX;
+    p.time = SHAKE_MS;
+    p.iterations = SHAKE_TIMES;
+    p.guard = life_.guard();
+    p.onComplete = [](engine::DisplayObject& card) { card.x -= SHAKE_DX; };
+    shake_ = rt().tweens().to(group_, std::move(p));
+}
+
+void ExerciseCard::destroy() {
+    life_.end();
+    group_->removeSelf();
+}
+
+namespace ExerciseCreator {
+
+std::string numberImage(int n) {
+    return numberImage(std::to_string(n));
+}
+std::string numberImage(const std::string& name) {
+    return "images/numbers2/" + name + ".png";
+}
+
+std::string operationSign(const std::string& operation) {
+    if (operation == ADDITION) return "+";
+    if (operation == SUBTRACTION) return "-";
+    if (operation == MULTIPLICATION) return "x";
+    if (operation == DIVISION) return "\xC3\xB7";  // U+00F7 division sign
+    return operation;
+}
+
+std::shared_ptr<ExerciseCard> create(const std::array<int, 3>& values, const std::string& operation) {
+    return operationCard(values, operation, ExerciseCard::Variant::Images);
+}
+
+std::shared_ptr<ExerciseCard> newText(const std::array<int, 3>& values, const std::string& operation) {
+    return operationCard(values, operation, ExerciseCard::Variant::Text);
+}
+
+std::shared_ptr<ExerciseCard> createMissingNumbers(const std::vector<int>& sequence, int position) {
+    return missingNumbersCard(sequence, position, ExerciseCard::Variant::Images);
+}
+
+std::shared_ptr<ExerciseCard> createMissingNumbersText(const std::vector<int>& sequence, int position) {
+    return missingNumbersCard(sequence, position, ExerciseCard::Variant::Text);
+}
+
+}  // namespace ExerciseCreator
+
+}  // namespace mm

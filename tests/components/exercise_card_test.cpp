@@ -1,0 +1,238 @@
+// Exercise cards: their children and fields, their layout, their moves and their end.
+#include <gtest/gtest.h>
+
+#include "app/constants.h"
+#include "app/globals.h"
+#include "component_test_util.h"
+#include "components/exercise_creator.h"
+#include "support/test_app.h"
+
+using mmtest::TestApp;
+
+namespace {
+using mm::ExerciseCard;
+namespace EC = mm::ExerciseCreator;
+
+struct Expected {
+    std::string shows;  // picture file or text
+    std::optional<int> id, value;
+    double scale;  // images only
+};
+
+std::string shown(const engine::DisplayObject& o) {
+    if (o.kind() == engine::Kind::Image) return static_cast<const engine::Image&>(o).file();
+    if (o.kind() == engine::Kind::Text) return static_cast<const engine::Text&>(o).text();
+    return "?kind";
+}
+
+void expectChildren(const ExerciseCard& card, const std::vector<Expected>& want, const std::string& what) {
+    ASSERT_EQ(card.children().size(), want.size()) << what;
+    const double first = -200.0 * double(want.size() - 1) / 2;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const auto& c = *card.children()[i];
+        EXPECT_EQ(shown(c), want[i].shows) << what << " child " << i + 1;
+        EXPECT_EQ(c.fields.id, want[i].id) << what << " child " << i + 1;
+        EXPECT_EQ(c.fields.value, want[i].value) << what << " child " << i + 1;
+        EXPECT_DOUBLE_EQ(c.x, mm::centerX + first + 200.0 * double(i)) << what << " child " << i + 1;
+        EXPECT_DOUBLE_EQ(c.y, -100) << what << " child " << i + 1;
+        if (c.kind() == engine::Kind::Image) {
+            EXPECT_DOUBLE_EQ(c.xScale, want[i].scale) << what << " child " << i + 1;
+            EXPECT_DOUBLE_EQ(c.yScale, want[i].scale) << what << " child " << i + 1;
+        } else {
+            auto& t = static_cast<const engine::Text&>(c);
+            EXPECT_TRUE(t.embossed());
+            EXPECT_EQ(t.font(), engine::FontKind::Bold);
+            EXPECT_DOUBLE_EQ(t.size(), 150);
+            EXPECT_DOUBLE_EQ(c.xScale, 1);
+        }
+    }
+    EXPECT_DOUBLE_EQ(card.group()->x, 0) << what;
+    EXPECT_DOUBLE_EQ(card.group()->y, 0) << what;
+}
+
+const std::string N = "images/numbers2/";
+}  // namespace
+
+TEST(ExerciseCard, OperationCardsShowTheExerciseWithTheAnswerInTheLastChild) {
+    TestApp app;
+    auto card = EC::create({3, 4, 7}, mm::ADDITION);
+    expectChildren(*card,
+                   {{N + "3.png", 1, 3, 0.65},
+                    {N + "addition.png", 2, std::nullopt, 0.5},
+                    {N + "4.png", 3, 4, 0.65},
+                    {N + "equal.png", 4, std::nullopt, 0.65},
+                    {N + "questionmark.png", 5, 7, 0.65}},
+                   "new 3 + 4");
+    EXPECT_EQ(card->answerSlot(), card->children().back());
+    EXPECT_EQ(card->getSize(), 100);
+
+    auto text = EC::newText({12, 4, 3}, mm::DIVISION);
+    expectChildren(*text,
+                   {{"12", 1, 12, 1},
+                    {"\xC3\xB7", 2, std::nullopt, 1},
+                    {"4", 3, 4, 1},
+                    {"=", 4, std::nullopt, 1},
+                    {"?", 5, 3, 1}},
+                   "newText 12 / 4");
+    for (auto& c : text->children()) {
+        auto fill = static_cast<engine::Text&>(*c).fill;
+        EXPECT_EQ(std::tie(fill.r, fill.g, fill.b), std::make_tuple(1.0, 1.0, 1.0));
+    }
+    EXPECT_EQ(text->answerSlot(), text->children().back());
+    EXPECT_EQ(text->getSize(), 150);
+}
+
+TEST(ExerciseCard, EachOperationShowsItsSign) {
+    TestApp app;
+    struct Case {
+        std::string op, text;
+    } cases[] = {
+        {mm::ADDITION, "+"}, {mm::SUBTRACTION, "-"}, {mm::MULTIPLICATION, "x"}, {mm::DIVISION, "\xC3\xB7"}};
+    for (auto& c : cases) {
+        EXPECT_EQ(shown(*EC::create({6, 2, 0}, c.op)->children()[1]), N + c.op + ".png");
+        EXPECT_EQ(shown(*EC::newText({6, 2, 0}, c.op)->children()[1]), c.text);
+    }
+}
+
+TEST(ExerciseCard, MissingNumberCardsHideTheNumberAtTheGivenPosition) {
+    TestApp app;
+    std::vector<int> seq{15, 16, 17, 18};
+    for (int pos = 1; pos <= 4; ++pos) {
+        std::vector<Expected> images, texts;
+        for (int i = 1; i <= 4; ++i) {
+            bool hidden = i == pos;
+            int v = seq[size_t(i - 1)];
+            images.push_back(
+                {hidden ? N + "questionmark.png" : N + std::to_string(v) + ".png", std::nullopt, v, 0.65});
+            texts.push_back({hidden ? "?" : std::to_string(v), std::nullopt, v, 1});
+        }
+        auto card = EC::createMissingNumbers(seq, pos);
+        expectChildren(*card, images, "images, position " + std::to_string(pos));
+        EXPECT_EQ(card->answerSlot(), card->children()[size_t(pos - 1)]);
+        auto text = EC::createMissingNumbersText(seq, pos);
+        expectChildren(*text, texts, "text, position " + std::to_string(pos));
+        EXPECT_EQ(text->answerSlot(), text->children()[size_t(pos - 1)]);
+    }
+}
+
+TEST(ExerciseCard, CardsComeDownOneAfterTheOtherAndRunTheirActionsOnArrival) {
+    TestApp app;
+    auto& rt = app.rt();
+    auto first = EC::create({3, 4, 7}, mm::ADDITION);
+    auto second = EC::newText({5, 2, 3}, mm::SUBTRACTION);
+    rt.stage().insert(first->group());
+    rt.stage().insert(second->group());
+    double start = rt.now();
+    double firstAt = -1, secondAt = -1;
+    first->moveDown([&] { firstAt = rt.now() - start; });
+    second->moveDown2([&] { secondAt = rt.now() - start; });
+    mmtest::runUntil(
+        rt, [&] { return secondAt >= 0; }, 2000);
+    const double frame = engine::Runtime::FRAME_MS;
+    EXPECT_NEAR(firstAt, 500, frame);
+    EXPECT_NEAR(secondAt, 1000, frame);
+    EXPECT_DOUBLE_EQ(first->group()->y, mm::screenHeight / 2.6);
+    EXPECT_DOUBLE_EQ(second->group()->y, mm::screenHeight / 1.6);
+    // On the screen the rows stand at the card's place minus 100.
+    EXPECT_NEAR(first->children()[0]->stagePosition().y, 768 / 2.6 - 100, 1e-9);
+    EXPECT_NEAR(second->children()[4]->stagePosition().y, 380, 1e-9);
+
+    first->moveUp();
+    second->moveUpWithDelay(300);
+    rt.advance(500 + frame);
+    EXPECT_DOUBLE_EQ(first->group()->y, -100);
+    EXPECT_GT(second->group()->y, 0);  // still waiting for its delay to end
+    rt.advance(300);
+    EXPECT_DOUBLE_EQ(second->group()->y, -100);
+    EXPECT_NEAR(second->children()[0]->stagePosition().y, -200, 1e-9);
+}
+
+TEST(ExerciseCard, TheLastMoveDecidesWhereTheCardEnds) {
+    TestApp app;
+    auto& rt = app.rt();
+    auto card = EC::create({1, 1, 2}, mm::ADDITION);
+    rt.stage().insert(card->group());
+    bool arrivedDown = false;
+    card->moveDown2([&] { arrivedDown = true; });
+    rt.advance(200);
+    card->moveUp();  // the scene changed its mind while the card waited for its delay
+    rt.advance(1500);
+    EXPECT_DOUBLE_EQ(card->group()->y, -100);
+    EXPECT_FALSE(arrivedDown);
+}
+
+TEST(ExerciseCard, ShakeEndsWhereItStartedEvenWhenRepeated) {
+    TestApp app;
+    auto& rt = app.rt();
+    auto card = EC::createMissingNumbersText({2, 4, 6, 8}, 3);
+    rt.stage().insert(card->group());
+    card->group()->x = 7;
+    card->moveDown();
+    card->moveOnWrongAnswer();
+    double furthest = 7;
+    mmtest::runUntil(
+        rt,
+        [&] {
+            furthest = std::max(furthest, card->group()->x);
+            return false;
+        },
+        200);
+    EXPECT_GT(furthest, 12);  // it did move, by up to 10
+    EXPECT_LE(furthest, 17);
+    card->moveOnWrongAnswer();  // a second wrong answer during the shake
+    rt.advance(60);
+    card->moveOnWrongAnswer();
+    rt.advance(1000);
+    EXPECT_DOUBLE_EQ(card->group()->x, 7);
+    EXPECT_DOUBLE_EQ(card->group()->y, mm::screenHeight / 2.6);  // the shake leaves y alone
+}
+
+TEST(ExerciseCard, DestroyRemovesTheCardAtOnceAndNothingOfItFiresLater) {
+    TestApp app;
+    auto& rt = app.rt();
+    auto baseline = mmtest::running(rt);
+    long liveBefore = engine::DisplayObject::liveCount();
+    std::vector<std::shared_ptr<ExerciseCard>> cards{
+        EC::create({3, 4, 7}, mm::ADDITION), EC::newText({30, 40, 70}, mm::ADDITION),
+        EC::createMissingNumbers({1, 2, 3, 4}, 4), EC::createMissingNumbersText({1, 2, 3, 4}, 2)};
+    int completions = 0;
+    for (auto& c : cards) {
+        rt.stage().insert(c->group());
+        c->moveDown([&] { ++completions; });
+        c->moveOnWrongAnswer();
+    }
+    // Destroyed by a timer that fires in the very frame the moves end.
+    rt.timers().performWithDelay(500, [&](engine::TimerEvent&) {
+        for (auto& c : cards) c->destroy();
+    });
+    rt.advance(600);
+    EXPECT_EQ(completions, 0);
+    for (auto& c : cards) {
+        EXPECT_TRUE(c->group()->removed());
+        EXPECT_EQ(c->group()->parent(), nullptr);
+        EXPECT_EQ(rt.stage().indexOf(c->group().get()), -1);
+        c->moveUp();  // moves of a destroyed card do nothing
+    }
+    rt.frame();
+    EXPECT_EQ(mmtest::running(rt), baseline);
+    cards.clear();
+    EXPECT_EQ(engine::DisplayObject::liveCount(), liveBefore);
+}
+
+TEST(ExerciseCard, ACardDroppedWithoutDestroyLeavesNothingThatFires) {
+    TestApp app;
+    auto& rt = app.rt();
+    auto baseline = mmtest::running(rt);
+    int completions = 0;
+    auto card = EC::create({2, 2, 4}, mm::MULTIPLICATION);
+    auto group = card->group();
+    rt.stage().insert(group);
+    card->moveDown([&] { ++completions; });
+    card->moveOnWrongAnswer();
+    rt.advance(100);
+    card.reset();
+    rt.advance(1000);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(mmtest::running(rt), baseline);
+    EXPECT_FALSE(group->removed());  // the card itself stays with the view that holds it
+}
