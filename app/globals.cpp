@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "app/my_ads.h"
 #include "engine/physics/physics.h"
 
 namespace mm {
@@ -14,7 +15,7 @@ int soundBackgroundChannel = 0;
 bool muteBackgroundMusic = false;
 
 void initGlobals(engine::Runtime& r) {
-    // The advertising interface joins here with the adverts module.
+    initAds();
     // The physics world serves only to detect overlaps of sensor bodies.
     r.physics().start(0, 0);
     // No status bar exists on the desktop; nothing to hide.
