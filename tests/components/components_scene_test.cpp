@@ -1,0 +1,172 @@
+// Every component in one test scene, seen through the control mode's state dump, left
+// behind cleanly by a scene change, and drawn for a look.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/common.h"
+#include "app/constants.h"
+#include "app/globals.h"
+#include "app/my_score.h"
+#include "component_test_util.h"
+#include "components/balloon_creator.h"
+#include "components/butterfly_creator.h"
+#include "components/exercise_creator.h"
+#include "components/heart_creator.h"
+#include "components/image_table_creator.h"
+#include "components/top_down_image_mover.h"
+#include "support/test_app.h"
+
+using mmtest::json;
+using mmtest::TestApp;
+
+namespace {
+const char* SCENE = "scene_test_components";
+
+// Builds what a drag-and-match play scene shows at its completion: two cards, a tray of
+// four tiles, the hearts bar, flying animals and balloons; plus a bobbing smiley.
+class ComponentsScene : public engine::Scene {
+  public:
+    void create() override {
+        mm::createBackgroundImage(view(), "images/background.png");
+        hearts_ = mm::HeartCreator::create();
+        view().insert(hearts_->group());
+        first_ = mm::ExerciseCreator::create({3, 4, 7}, mm::ADDITION);
+        second_ = mm::ExerciseCreator::newText({12, 4, 3}, mm::DIVISION);
+        view().insert(first_->group());
+        view().insert(second_->group());
+        tray_ = engine::newGroup(&view());
+        int values[] = {7, 2, 9, 1};
+        for (int n = 1; n <= 4; ++n) {
+            auto tile = engine::newImage(tray_.get(), mm::ExerciseCreator::numberImage(values[n - 1]));
+            mm::scaleObj(tile, 0.8);
+            tile->fields.id = n;
+            tile->fields.value = values[n - 1];
+        }
+        mm::imageTableCreator::new2(*tray_, 4, mm::centerX, 4, 250, 250, mm::screenBottom + 100);
+        animals_ = mm::ButterflyCreator::create(1000);
+        view().insert(animals_->group());
+        animals_->createAndMoveButterflies();
+        balloons_ = mm::BalloonCreator::create();
+        view().insert(balloons_->group());
+        auto smiley = engine::newImageRect(&view(), "images/smilies/happy/3.png", 150, 150);
+        smiley->x = mm::centerX;
+        smileyBob_ = mm::TopDownImageMover::new2(smiley, 540, 10);
+    }
+    void show(engine::ScenePhase phase) override {
+        if (phase != engine::ScenePhase::Did) return;
+        first_->moveDown();
+        second_->moveDown2([this] {
+            engine::TweenParams rise;
+            rise.to.y = -200;
+            rise.time = 500;
+            rise.guard = guard();
+            rise.onComplete = [this](engine::DisplayObject&) {
+                trayBob_ = mm::TopDownImageMover::create(tray_, mm::screenBottom + 100, 10);
+                balloons_->createAndMoveBalloons();
+            };
+            mm::rt().tweens().to(tray_, rise);
+        });
+    }
+    void hide(engine::ScenePhase phase) override {
+        if (phase != engine::ScenePhase::Will) return;
+        first_->destroy();
+        second_->destroy();
+        hearts_->destroy();
+        animals_->destroy();
+        balloons_->destroy();
+        smileyBob_->destroy();
+        if (trayBob_) trayBob_->destroy();
+    }
+
+  private:
+    std::shared_ptr<mm::ExerciseCard> first_, second_;
+    std::shared_ptr<mm::HeartsBar> hearts_;
+    std::shared_ptr<mm::FlyingAnimals> animals_;
+    std::shared_ptr<mm::Balloons> balloons_;
+    std::shared_ptr<mm::TopDownImageMover> smileyBob_, trayBob_;
+    std::shared_ptr<engine::Group> tray_;
+};
+
+std::vector<json> withFields(const json& tree, const std::function<bool(const json&)>& pred) {
+    return mmtest::findNodes(tree, [&](const json& n) { return n.contains("fields") && pred(n); });
+}
+}  // namespace
+
+TEST(ComponentsScene, TheStateDumpShowsEveryComponentAndASceneChangeLeavesNothingBehind) {
+    TestApp app;
+    auto& rt = app.rt();
+    rt.scenes().registerScene(SCENE, [] { return std::make_unique<ComponentsScene>(); });
+    app.settle();
+    auto baseline = mmtest::running(rt);
+    long liveOnMenu = engine::DisplayObject::liveCount();
+    mm::myScore.levelCurrentHeart = 3;
+
+    rt.scenes().gotoScene(SCENE);
+    app.wait(3500);  // cards down, tray up, balloons rising, a few animals on their way
+    json s = app.state();
+    ASSERT_EQ(s["scene"], SCENE);
+    const json& tree = s["tree"];
+
+    // First card: number images with their fields, down at 768 / 2.6 - 100 on the screen.
+    auto three = mmtest::nodesWithFile(tree, "images/numbers2/3.png");
+    ASSERT_EQ(three.size(), 1u);
+    EXPECT_EQ(three[0]["fields"], json({{"id", 1}, {"value", 3}}));
+    EXPECT_NEAR(three[0]["stageX"].get<double>(), mm::centerX - 400, 1e-3);
+    EXPECT_NEAR(three[0]["stageY"].get<double>(), 768 / 2.6 - 100, 1e-3);
+    auto slot = mmtest::nodesWithFile(tree, "images/numbers2/questionmark.png");
+    ASSERT_EQ(slot.size(), 1u);
+    EXPECT_EQ(slot[0]["fields"], json({{"id", 5}, {"value", 7}}));
+    // Second card: embossed texts, its slot carrying the answer, at 380.
+    auto query = mmtest::nodesWithText(tree, "?");
+    ASSERT_EQ(query.size(), 1u);
+    EXPECT_EQ(query[0]["fields"], json({{"id", 5}, {"value", 3}}));
+    EXPECT_TRUE(query[0]["embossed"].get<bool>());
+    EXPECT_NEAR(query[0]["stageY"].get<double>(), 380, 1e-3);
+
+    // Tray: four tiles with id and value, risen to 100 above the bottom and bobbing there.
+    auto tiles = withFields(tree, [](const json& n) {
+        return n["fields"].contains("id") && n["fields"].contains("value") && n.contains("file") &&
+               n["fields"].size() == 2 && n["stageY"].get<double>() > 500;
+    });
+    ASSERT_EQ(tiles.size(), 4u);
+    int values[] = {7, 2, 9, 1};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tiles[i]["fields"]["value"], values[i]);
+        EXPECT_NEAR(tiles[i]["stageX"].get<double>(), mm::centerX - 375 + 250.0 * double(i), 1e-3);
+        EXPECT_NEAR(tiles[i]["stageY"].get<double>(), mm::screenBottom - 100, 10 + 1e-3);
+    }
+
+    // Hearts: twenty buttons, three of the earned ones shown.
+    auto hearts = mmtest::findNodes(tree, [](const json& n) { return n["type"] == "button"; });
+    EXPECT_EQ(hearts.size(), 20u);
+    int earned = 0;
+    for (auto& h : hearts)
+        if (h["file"] == "images/heart2.png" && h["visible"].get<bool>()) ++earned;
+    EXPECT_EQ(earned, 3);
+
+    // Flying animals and balloons, with their speeds.
+    auto animals = withFields(tree, [](const json& n) { return n["fields"].value("speed", 0.0) == 10000; });
+    EXPECT_EQ(animals.size(), 3u);
+    for (auto& a : animals) EXPECT_TRUE(a["file"].get<std::string>().starts_with("images/animals/"));
+    auto rising = withFields(tree, [](const json& n) { return n["fields"].value("speed", 0.0) == 5000; });
+    EXPECT_GE(rising.size(), 8u);
+
+    if (const char* shot = std::getenv("MATHMEADOW_COMPONENTS_SCREENSHOT")) {
+        std::string err;
+        EXPECT_TRUE(rt.screenshot(shot, &err)) << err;
+    }
+    auto png = app.dataDir() / "components.png";
+    json answer = app.cmd("screenshot " + png.string());
+    EXPECT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+    EXPECT_GT(std::filesystem::file_size(png), 10000u);
+
+    // Back to the menu: the scene's hide destroys everything; nothing keeps running.
+    rt.scenes().gotoScene("scene_menu");
+    app.settle();
+    rt.frame();
+    EXPECT_EQ(app.scene(), "scene_menu");
+    EXPECT_EQ(mmtest::running(rt), baseline);
+    EXPECT_EQ(engine::DisplayObject::liveCount(), liveOnMenu);
+}
