@@ -3,6 +3,9 @@
 //   assetgen OUTDIR                     generate the whole asset tree into OUTDIR
 //   assetgen --sheet FILE.png [OUTDIR]  contact sheets FILE-1.png, ... (of OUTDIR's files if given)
 //   assetgen --list                     print every path that generation makes
+#include <sched.h>
+
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -16,6 +19,14 @@
 #include "sheet.h"
 
 namespace {
+
+// The CPUs this process may run on (taskset, containers), not all the machine has.
+unsigned usableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 int usage() {
     std::cerr << "usage: assetgen OUTDIR\n"
@@ -40,8 +51,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (argc == 2 && !first.empty() && first[0] != '-') {
-            const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-            return assetgen::generateAll(first, threads) ? 0 : 1;
+            return assetgen::generateAll(first, usableCpus()) ? 0 : 1;
         }
     } catch (const std::exception& e) {
         std::cerr << "assetgen: " << e.what() << "\n";

@@ -72,8 +72,8 @@ Samples makeMusic() {
         }
 
         // Drums: soft kick on 1 and 3, light claps on 2 and 4, a shaker on every eighth.
-        softKick(s, t, 0.55);
-        softKick(s, t + 2 * kBeat, 0.5);
+        softKick(s, t, 0.3);
+        softKick(s, t + 2 * kBeat, 0.26);
         clap(s, t + kBeat, 0.12, 1700, seed++);
         if (!last) clap(s, t + 3 * kBeat, 0.12, 1700, seed++);
         for (int e = 0; e < (last ? 6 : 8); ++e) shaker(s, t + e * kBeat / 2, e % 2 ? 0.09 : 0.05, seed++);
@@ -81,7 +81,7 @@ Samples makeMusic() {
 
     for (const Note& n : kMelody) {
         const double t = barStart(n.bar) + n.eighth * kBeat / 2;
-        marimba(s, t, midiHz(n.pitch), 0.32);
+        marimba(s, t, midiHz(n.pitch), 0.36);
         glock(s, t, midiHz(n.pitch + 12), 0.05, 0.5);
     }
 

@@ -136,8 +136,13 @@ Samples makeChime(int index) {
     return s;
 }
 
+const std::vector<std::string>& praisePhrases() {
+    static const std::vector<std::string> phrases = {"Good job!", "Great!", "Very good!", "You did it!"};
+    return phrases;
+}
+
 Samples makePraise(const std::string& phrase) {
-    Samples voice = speak(phrase);
+    Samples voice = speakFromBook(praisePhrases(), phrase);
     // A soft sparkle right after the words makes the praise sound happy without covering it.
     Samples sparkle;
     for (int i = 0; i < 3; ++i) glock(sparkle, i * 0.06, midiHz(88 + std::array{0, 4, 7}[i]), 0.1, 0.5);

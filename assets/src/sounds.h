@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "synth.h"
 
@@ -15,6 +16,8 @@ Samples makePageTurn();
 Samples makeApplause();
 Samples makeFanfare();
 Samples makeChime(int index);  // 1..7, all different
+// Every phrase the game speaks; makePraise takes one of these.
+const std::vector<std::string>& praisePhrases();
 Samples makePraise(const std::string& phrase);
 Samples makeMusic();  // a seamless loop
 

@@ -3,6 +3,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <numbers>
 #include <stdexcept>
@@ -46,31 +47,25 @@ Samples resample(const std::vector<short>& in, int fromRate) {
     return out;
 }
 
-}  // namespace
-
-Samples speak(const std::string& phrase) {
+// Only ever called with the engine's mutex held.
+Samples speakLocked(const std::string& phrase) {
     std::vector<short> pcm;
-    int rate = 0;
-    {
-        std::lock_guard<std::mutex> lock(engineMutex());
-        // The engine is set up once per process: it does not survive being restarted.
-        static const int engineRate = [] {
-            const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-            if (r > 0) espeak_SetSynthCallback(synthCallback);
-            return r;
-        }();
-        rate = engineRate;
-        if (rate <= 0) throw std::runtime_error("espeak-ng could not start (is espeak-ng-data installed?)");
-        if (espeak_SetVoiceByName("en-us+f3") != EE_OK) throw std::runtime_error("espeak-ng: no en-us voice");
-        espeak_SetParameter(espeakRATE, 128, 0);
-        espeak_SetParameter(espeakPITCH, 72, 0);
-        espeak_SetParameter(espeakRANGE, 85, 0);
-        espeak_SetParameter(espeakVOLUME, 100, 0);
-        // In synchronous mode the call returns when the phrase is fully spoken.
-        const espeak_ERROR err = espeak_Synth(phrase.c_str(), phrase.size() + 1, 0, POS_CHARACTER, 0,
-                                              espeakCHARS_UTF8, nullptr, &pcm);
-        if (err != EE_OK) throw std::runtime_error("espeak-ng could not speak \"" + phrase + "\"");
-    }
+    // The engine is set up once per process: it does not survive being restarted.
+    static const int rate = [] {
+        const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        if (r > 0) espeak_SetSynthCallback(synthCallback);
+        return r;
+    }();
+    if (rate <= 0) throw std::runtime_error("espeak-ng could not start (is espeak-ng-data installed?)");
+    if (espeak_SetVoiceByName("en-us+f3") != EE_OK) throw std::runtime_error("espeak-ng: no en-us voice");
+    espeak_SetParameter(espeakRATE, 128, 0);
+    espeak_SetParameter(espeakPITCH, 72, 0);
+    espeak_SetParameter(espeakRANGE, 85, 0);
+    espeak_SetParameter(espeakVOLUME, 100, 0);
+    // In synchronous mode the call returns when the phrase is fully spoken.
+    const espeak_ERROR err = espeak_Synth(phrase.c_str(), phrase.size() + 1, 0, POS_CHARACTER, 0,
+                                          espeakCHARS_UTF8, nullptr, &pcm);
+    if (err != EE_OK) throw std::runtime_error("espeak-ng could not speak \"" + phrase + "\"");
     if (pcm.empty()) throw std::runtime_error("espeak-ng produced no sound for \"" + phrase + "\"");
     Samples s = resample(pcm, rate);
     // The voice's top end is buzzy; a gentle roll-off and a low cut make it warmer and cleaner.
@@ -81,6 +76,22 @@ Samples speak(const std::string& phrase) {
     fadeOut(s, 0.03);
     normalise(s, -3);
     return s;
+}
+
+}  // namespace
+
+Samples speakFromBook(const std::vector<std::string>& book, const std::string& phrase) {
+    std::lock_guard<std::mutex> lock(engineMutex());
+    static std::map<std::vector<std::string>, std::map<std::string, Samples>> spoken;
+    auto it = spoken.find(book);
+    if (it == spoken.end()) {
+        std::map<std::string, Samples> voices;
+        for (const std::string& p : book) voices[p] = speakLocked(p);
+        it = spoken.emplace(book, std::move(voices)).first;
+    }
+    auto found = it->second.find(phrase);
+    if (found == it->second.end()) throw std::runtime_error("\"" + phrase + "\" is not in the phrase book");
+    return found->second;
 }
 
 }  // namespace assetgen

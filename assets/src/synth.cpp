@@ -154,8 +154,9 @@ void pluck(Samples& out, double t0, double hz, double amp, double length, double
         }
         const double d = i - delay;
         y[i] = in + loss * 0.5 * (tap(d) + tap(d - 1));
-        double env = 1.0;
-        if (n - i < release) env = double(n - i) / release;
+        // A 3 ms attack: the burst would otherwise start on a full-scale sample, a click.
+        double env = std::min(1.0, double(i) / (0.003 * kSampleRate));
+        if (n - i < release) env *= double(n - i) / release;
         out[start + i] += static_cast<float>(amp * y[i] * env);
     }
 }

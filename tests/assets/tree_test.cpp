@@ -173,8 +173,10 @@ TEST(AssetGenerator, TwoRunsGiveIdenticalFiles) {
     if (!assetgen()) GTEST_SKIP() << "prebuilt tree: the generator is not part of this build";
     TempDir a, b;
     const std::string gen = shellQuote(assetgen()->string());
+    // The second run is held to one CPU, so its worker threads finish in another order.
     ASSERT_EQ(run(gen + " " + shellQuote(a.path().string())).exitCode, 0);
-    ASSERT_EQ(run(gen + " " + shellQuote(b.path().string())).exitCode, 0);
+    const bool taskset = run("command -v taskset").exitCode == 0;
+    ASSERT_EQ(run((taskset ? "taskset -c 0 " : "") + gen + " " + shellQuote(b.path().string())).exitCode, 0);
     const auto first = treeContents(a.path()), second = treeContents(b.path());
     ASSERT_EQ(first.size(), listedPaths().size() + 1) << "every listed file and the list itself";
     for (const auto& [path, bytes] : first) {
