@@ -5,7 +5,9 @@
 namespace assetgen {
 
 Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
+    : width_(width),
+      height_(height),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
     if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
         throw std::runtime_error("cannot create a cairo surface");
     }
@@ -14,7 +16,9 @@ Canvas::Canvas(int width, int height)
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
 }
 
-Canvas::~Canvas() { cairo_destroy(cr_); }
+Canvas::~Canvas() {
+    cairo_destroy(cr_);
+}
 
 Surface Canvas::finish() {
     cairo_surface_flush(surface_.get());
@@ -26,7 +30,11 @@ Surface Canvas::finish() {
     return out;
 }
 
-int surfaceWidth(cairo_surface_t* s) { return cairo_image_surface_get_width(s); }
-int surfaceHeight(cairo_surface_t* s) { return cairo_image_surface_get_height(s); }
+int surfaceWidth(cairo_surface_t* s) {
+    return cairo_image_surface_get_width(s);
+}
+int surfaceHeight(cairo_surface_t* s) {
+    return cairo_image_surface_get_height(s);
+}
 
 }  // namespace assetgen

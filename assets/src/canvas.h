@@ -14,7 +14,7 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 // A transparent ARGB surface with a cairo context on it. finish() hands the surface over.
 class Canvas {
-public:
+  public:
     Canvas(int width, int height);
     ~Canvas();
     Canvas(const Canvas&) = delete;
@@ -25,7 +25,7 @@ public:
     int height() const { return height_; }
     Surface finish();
 
-private:
+  private:
     int width_;
     int height_;
     Surface surface_;

@@ -15,9 +15,12 @@ struct ModeFiles {
     const char* slug;  // as in the file names
 };
 constexpr ModeFiles kModes[] = {
-    {Mode::Counting, "counting"},       {Mode::MissingNumber, "missing-number"},
-    {Mode::Addition, "addition"},       {Mode::Subtraction, "subtraction"},
-    {Mode::Multiplication, "multiplication"}, {Mode::Division, "division"},
+    {Mode::Counting, "counting"},
+    {Mode::MissingNumber, "missing-number"},
+    {Mode::Addition, "addition"},
+    {Mode::Subtraction, "subtraction"},
+    {Mode::Multiplication, "multiplication"},
+    {Mode::Division, "division"},
 };
 
 std::vector<PictureEntry> buildPictures() {
@@ -60,10 +63,10 @@ std::vector<PictureEntry> buildPictures() {
         add("images/numbers2/" + std::to_string(n) + ".png", w, 200, [n] { return drawNumber(n); });
     }
     const std::pair<const char*, Sign> signs[] = {{"addition", Sign::Plus},
-                                                   {"subtraction", Sign::Minus},
-                                                   {"multiplication", Sign::Times},
-                                                   {"division", Sign::Divide},
-                                                   {"equal", Sign::Equal}};
+                                                  {"subtraction", Sign::Minus},
+                                                  {"multiplication", Sign::Times},
+                                                  {"division", Sign::Divide},
+                                                  {"equal", Sign::Equal}};
     for (auto [name, sign] : signs) {
         const Sign s = sign;
         add(std::string("images/numbers2/") + name + ".png", 200, 200, [s] { return drawSign(s); });

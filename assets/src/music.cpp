@@ -44,7 +44,9 @@ const std::vector<Note> kMelody = {
     {15, 0, 2, 77}, {15, 2, 2, 76}, {15, 4, 2, 74},
 };
 
-double barStart(int bar) { return kLead + bar * kBar; }
+double barStart(int bar) {
+    return kLead + bar * kBar;
+}
 
 }  // namespace
 

@@ -15,12 +15,18 @@ constexpr double kPi = std::numbers::pi;
 
 const char* modeName(Mode mode) {
     switch (mode) {
-        case Mode::Counting: return "Counting";
-        case Mode::MissingNumber: return "Missing Number";
-        case Mode::Addition: return "Addition";
-        case Mode::Subtraction: return "Subtraction";
-        case Mode::Multiplication: return "Multiplication";
-        case Mode::Division: return "Division";
+        case Mode::Counting:
+            return "Counting";
+        case Mode::MissingNumber:
+            return "Missing Number";
+        case Mode::Addition:
+            return "Addition";
+        case Mode::Subtraction:
+            return "Subtraction";
+        case Mode::Multiplication:
+            return "Multiplication";
+        case Mode::Division:
+            return "Division";
     }
     return "";
 }
@@ -60,15 +66,24 @@ void paintBadgePicture(cairo_t* cr, Mode mode, double cx, double cy, double r) {
             fillOutlined(cr, colour, 4, 0.3);
             break;
         }
-        case Mode::Addition: paintSign(cr, Sign::Plus, cx, cy, r * 1.25, 4); break;
-        case Mode::Subtraction: paintSign(cr, Sign::Minus, cx, cy, r * 1.25, 4); break;
-        case Mode::Multiplication: paintSign(cr, Sign::Times, cx, cy, r * 1.25, 4); break;
-        case Mode::Division: paintSign(cr, Sign::Divide, cx, cy, r * 1.25, 4); break;
+        case Mode::Addition:
+            paintSign(cr, Sign::Plus, cx, cy, r * 1.25, 4);
+            break;
+        case Mode::Subtraction:
+            paintSign(cr, Sign::Minus, cx, cy, r * 1.25, 4);
+            break;
+        case Mode::Multiplication:
+            paintSign(cr, Sign::Times, cx, cy, r * 1.25, 4);
+            break;
+        case Mode::Division:
+            paintSign(cr, Sign::Divide, cx, cy, r * 1.25, 4);
+            break;
     }
 }
 
 // A filled disc button with a white arrow; used by "back" and "next".
-void paintArrowDisc(cairo_t* cr, double cx, double cy, double r, Rgb colour, bool pointRight, double outline) {
+void paintArrowDisc(cairo_t* cr, double cx, double cy, double r, Rgb colour, bool pointRight,
+                    double outline) {
     cairo_new_path(cr);
     circlePath(cr, cx, cy, r);
     fillOutlined(cr, colour, outline, 0.3);
@@ -93,12 +108,18 @@ void paintArrowDisc(cairo_t* cr, double cx, double cy, double r, Rgb colour, boo
 
 Rgb modeColor(Mode mode) {
     switch (mode) {
-        case Mode::Counting: return palette::orange;
-        case Mode::MissingNumber: return palette::purple;
-        case Mode::Addition: return palette::green;
-        case Mode::Subtraction: return palette::sky;
-        case Mode::Multiplication: return palette::pink;
-        case Mode::Division: return palette::teal;
+        case Mode::Counting:
+            return palette::orange;
+        case Mode::MissingNumber:
+            return palette::purple;
+        case Mode::Addition:
+            return palette::green;
+        case Mode::Subtraction:
+            return palette::sky;
+        case Mode::Multiplication:
+            return palette::pink;
+        case Mode::Division:
+            return palette::teal;
     }
     return palette::orange;
 }
@@ -168,7 +189,9 @@ Surface drawRoundButton(Tint tint) {
     Canvas c(s, s);
     cairo_t* cr = c.cr();
     const double cx = 125, cy = 125, r = 108;
-    const Rgb colour = tint == Tint::Yellow ? palette::yellow : tint == Tint::Green ? palette::green : palette::red;
+    const Rgb colour = tint == Tint::Yellow  ? palette::yellow
+                       : tint == Tint::Green ? palette::green
+                                             : palette::red;
     cairo_new_path(cr);
     circlePath(cr, cx, cy, r);
     fillOutlined(cr, colour, 7, 0.4);

@@ -19,8 +19,8 @@ Rgb numberColour(int n, int digitIndex) {
     double hue = std::fmod(n * 137.508 + 12 + digitIndex * 16, 360.0);
     // Between gold and green, bright hues turn olive; move them out of that band.
     if (hue > 52 && hue < 88) hue = hue < 70 ? 46 : 96;
-    if (hue >= 30 && hue <= 56) return hsv(hue, 0.85, 1.0);    // golden yellows stay full
-    if (hue > 88 && hue < 175) return hsv(hue, 0.78, 0.84);    // greens a touch deeper
+    if (hue >= 30 && hue <= 56) return hsv(hue, 0.85, 1.0);  // golden yellows stay full
+    if (hue > 88 && hue < 175) return hsv(hue, 0.78, 0.84);  // greens a touch deeper
     return hsv(hue, 0.76, 0.96);
 }
 
@@ -50,11 +50,16 @@ void barPath(cairo_t* cr, double cx, double cy, double length, double thickness,
 
 Rgb signColour(Sign sign) {
     switch (sign) {
-        case Sign::Plus: return modeColor(Mode::Addition);
-        case Sign::Minus: return modeColor(Mode::Subtraction);
-        case Sign::Times: return modeColor(Mode::Multiplication);
-        case Sign::Divide: return modeColor(Mode::Division);
-        case Sign::Equal: return palette::orange;
+        case Sign::Plus:
+            return modeColor(Mode::Addition);
+        case Sign::Minus:
+            return modeColor(Mode::Subtraction);
+        case Sign::Times:
+            return modeColor(Mode::Multiplication);
+        case Sign::Divide:
+            return modeColor(Mode::Division);
+        case Sign::Equal:
+            return palette::orange;
     }
     return palette::orange;
 }
@@ -70,7 +75,9 @@ void paintSign(cairo_t* cr, Sign sign, double cx, double cy, double size, double
             barPath(cr, cx, cy, l, t, 0);
             barPath(cr, cx, cy, l, t, 90);
             break;
-        case Sign::Minus: barPath(cr, cx, cy, l, t, 0); break;
+        case Sign::Minus:
+            barPath(cr, cx, cy, l, t, 0);
+            break;
         case Sign::Times:
             barPath(cr, cx, cy, l * 0.92, t, 45);
             barPath(cr, cx, cy, l * 0.92, t, -45);

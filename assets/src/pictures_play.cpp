@@ -11,8 +11,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-constexpr std::array<Rgb, 8> kBalloonColours = {palette::red,  palette::orange, palette::yellow, palette::green,
-                                                palette::teal, palette::blue,   palette::purple, palette::pink};
+constexpr std::array<Rgb, 8> kBalloonColours = {palette::red,    palette::orange, palette::yellow,
+                                                palette::green,  palette::teal,   palette::blue,
+                                                palette::purple, palette::pink};
 
 enum class Eyes { Dots, Closed, Wink, Stars, Hearts, Big };
 enum class Mouth { Smile, Open, Teeth, Laugh };
@@ -28,17 +29,17 @@ const Rgb kCoral = hex(0xff7b6b);
 
 // Twenty-two faces, all different in at least two of colour, eyes, mouth and cheeks.
 const std::array<Face, 22> kFaces = {{
-    {palette::yellow, Eyes::Dots, Mouth::Smile, true},    {palette::orange, Eyes::Closed, Mouth::Open, true},
-    {palette::pink, Eyes::Wink, Mouth::Smile, true},      {palette::lime, Eyes::Stars, Mouth::Open, false},
-    {palette::sky, Eyes::Hearts, Mouth::Smile, true},     {palette::purple, Eyes::Big, Mouth::Laugh, true},
-    {palette::teal, Eyes::Dots, Mouth::Teeth, false},     {palette::yellow, Eyes::Closed, Mouth::Open, true},
-    {kCoral, Eyes::Dots, Mouth::Open, false},             {palette::orange, Eyes::Stars, Mouth::Smile, true},
-    {palette::pink, Eyes::Big, Mouth::Teeth, false},      {palette::sky, Eyes::Closed, Mouth::Smile, true},
-    {palette::lime, Eyes::Wink, Mouth::Open, true},       {palette::purple, Eyes::Hearts, Mouth::Teeth, false},
-    {palette::yellow, Eyes::Big, Mouth::Smile, true},     {palette::teal, Eyes::Closed, Mouth::Laugh, true},
-    {palette::orange, Eyes::Dots, Mouth::Laugh, true},    {palette::sky, Eyes::Stars, Mouth::Teeth, true},
-    {palette::pink, Eyes::Hearts, Mouth::Open, false},    {palette::lime, Eyes::Big, Mouth::Smile, false},
-    {kCoral, Eyes::Closed, Mouth::Teeth, true},           {palette::yellow, Eyes::Wink, Mouth::Laugh, false},
+    {palette::yellow, Eyes::Dots, Mouth::Smile, true}, {palette::orange, Eyes::Closed, Mouth::Open, true},
+    {palette::pink, Eyes::Wink, Mouth::Smile, true},   {palette::lime, Eyes::Stars, Mouth::Open, false},
+    {palette::sky, Eyes::Hearts, Mouth::Smile, true},  {palette::purple, Eyes::Big, Mouth::Laugh, true},
+    {palette::teal, Eyes::Dots, Mouth::Teeth, false},  {palette::yellow, Eyes::Closed, Mouth::Open, true},
+    {kCoral, Eyes::Dots, Mouth::Open, false},          {palette::orange, Eyes::Stars, Mouth::Smile, true},
+    {palette::pink, Eyes::Big, Mouth::Teeth, false},   {palette::sky, Eyes::Closed, Mouth::Smile, true},
+    {palette::lime, Eyes::Wink, Mouth::Open, true},    {palette::purple, Eyes::Hearts, Mouth::Teeth, false},
+    {palette::yellow, Eyes::Big, Mouth::Smile, true},  {palette::teal, Eyes::Closed, Mouth::Laugh, true},
+    {palette::orange, Eyes::Dots, Mouth::Laugh, true}, {palette::sky, Eyes::Stars, Mouth::Teeth, true},
+    {palette::pink, Eyes::Hearts, Mouth::Open, false}, {palette::lime, Eyes::Big, Mouth::Smile, false},
+    {kCoral, Eyes::Closed, Mouth::Teeth, true},        {palette::yellow, Eyes::Wink, Mouth::Laugh, false},
 }};
 
 void paintEye(cairo_t* cr, Eyes kind, double x, double y, Rgb skin) {

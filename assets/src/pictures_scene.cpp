@@ -20,7 +20,8 @@ void paintCloud(cairo_t* cr, double cx, double cy, double scale) {
     const Puff puffs[] = {{-70, 8, 34}, {-30, -14, 46}, {20, -24, 54}, {66, -4, 40}, {96, 12, 28}};
     auto outlinePath = [&](double grow) {
         cairo_new_path(cr);
-        for (const Puff& p : puffs) circlePath(cr, cx + p.dx * scale, cy + p.dy * scale, (p.r + grow) * scale);
+        for (const Puff& p : puffs)
+            circlePath(cr, cx + p.dx * scale, cy + p.dy * scale, (p.r + grow) * scale);
         roundedRectPath(cr, cx - 100 * scale, cy + 2 * scale, 224 * scale, 38 * scale, 19 * scale);
     };
     // A faint blue under-shade gives the cloud body without an outline, so the sky stays calm.
@@ -164,7 +165,8 @@ Surface drawTitle() {
     std::vector<double> advances;
     double total = 0;
     for (char ch : title) {
-        const double a = ch == ' ' ? size * 0.35 : measureText(std::string(1, ch), "Andika", true, size).width;
+        const double a =
+            ch == ' ' ? size * 0.35 : measureText(std::string(1, ch), "Andika", true, size).width;
         advances.push_back(a * stretch);
         total += a * stretch + spacing;
     }

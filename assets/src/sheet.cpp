@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kColumns = 8;
 constexpr int kCellW = 220;
-constexpr int kBox = 200;      // picture area height
+constexpr int kBox = 200;  // picture area height
 constexpr int kLabelH = 38;
 constexpr int kRowsPerSheet = 6;
 constexpr int kMargin = 12;
@@ -105,7 +105,8 @@ void writeSheet(const fs::path& file, const std::vector<Placed>& items, int rows
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
         cairo_paint(cr);
         cairo_restore(cr);
-        const std::string size = std::to_string(static_cast<int>(pw)) + "x" + std::to_string(static_cast<int>(ph));
+        const std::string size =
+            std::to_string(static_cast<int>(pw)) + "x" + std::to_string(static_cast<int>(ph));
         label(cr, p.entry->path, x, y + kBox + 2, boxW, 13);
         label(cr, size, x, y + kBox + 19, boxW, 12);
     }
@@ -127,8 +128,8 @@ std::vector<fs::path> drawSheets(const fs::path& file, const std::optional<fs::p
     int column = 0, row = 0;
     std::string group;
     for (const PictureEntry& e : pictureCatalog()) {
-        const int span = std::clamp(static_cast<int>(std::lround(double(e.width) / e.height * kBox / kCellW)), 1,
-                                    kColumns);
+        const int span = std::clamp(static_cast<int>(std::lround(double(e.width) / e.height * kBox / kCellW)),
+                                    1, kColumns);
         const std::string g = groupOf(e.path);
         if (!group.empty() && g != group && !sheets.back().empty()) {
             sheets.emplace_back();

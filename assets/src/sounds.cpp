@@ -112,7 +112,8 @@ Samples makeChime(int index) {
             for (int i = 0; i < 3; ++i) marimba(s, i * 0.08, midiHz(72 + std::array{0, 7, 12}[i]), 0.5);
             break;
         case 3:  // a glittering pentatonic run
-            for (int i = 0; i < 5; ++i) glock(s, i * 0.055, midiHz(84 + std::array{0, 2, 4, 7, 9}[i]), 0.3, 0.6);
+            for (int i = 0; i < 5; ++i)
+                glock(s, i * 0.055, midiHz(84 + std::array{0, 2, 4, 7, 9}[i]), 0.3, 0.6);
             break;
         case 4:  // "ding-ding": a fourth up
             bell(s, 0.0, midiHz(79), 0.5, 1.0);

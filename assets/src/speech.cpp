@@ -63,8 +63,8 @@ Samples speakLocked(const std::string& phrase) {
     espeak_SetParameter(espeakRANGE, 85, 0);
     espeak_SetParameter(espeakVOLUME, 100, 0);
     // In synchronous mode the call returns when the phrase is fully spoken.
-    const espeak_ERROR err = espeak_Synth(phrase.c_str(), phrase.size() + 1, 0, POS_CHARACTER, 0,
-                                          espeakCHARS_UTF8, nullptr, &pcm);
+    const espeak_ERROR err =
+        espeak_Synth(phrase.c_str(), phrase.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &pcm);
     if (err != EE_OK) throw std::runtime_error("espeak-ng could not speak \"" + phrase + "\"");
     if (pcm.empty()) throw std::runtime_error("espeak-ng produced no sound for \"" + phrase + "\"");
     Samples s = resample(pcm, rate);

@@ -12,11 +12,13 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Time constant for "falls by 60 dB in `t60` seconds".
-double decayRate(double t60) { return 6.907755 / std::max(t60, 1e-4); }
+double decayRate(double t60) {
+    return 6.907755 / std::max(t60, 1e-4);
+}
 
 // A band-limited sawtooth cycle, built once from its harmonics and read with interpolation.
 class SawTable {
-public:
+  public:
     static constexpr int kSize = 4096;
     explicit SawTable(int harmonics) {
         for (int i = 0; i < kSize; ++i) {
@@ -34,7 +36,7 @@ public:
         return table_[i] * (1 - f) + table_[(i + 1) % kSize] * f;
     }
 
-private:
+  private:
     std::array<float, kSize> table_{};
 };
 
@@ -71,7 +73,9 @@ double Rng::uniform() {
     return ((state_ * 2685821657736338717ull) >> 11) * (1.0 / 9007199254740992.0);
 }
 
-double midiHz(double note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double midiHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 void ensureLength(Samples& s, double seconds) {
     const std::size_t n = toSamples(seconds);
@@ -110,13 +114,17 @@ void addPartials(Samples& out, double t0, double hz, double amp, const std::vect
 
 void bell(Samples& out, double t0, double hz, double amp, double ring) {
     addPartials(out, t0, hz, amp,
-                {{1, 1.0, ring}, {2.0, 0.35, ring * 0.6}, {3.0, 0.12, ring * 0.35}, {4.16, 0.08, ring * 0.25},
+                {{1, 1.0, ring},
+                 {2.0, 0.35, ring * 0.6},
+                 {3.0, 0.12, ring * 0.35},
+                 {4.16, 0.08, ring * 0.25},
                  {5.43, 0.05, ring * 0.18}},
                 0.002);
 }
 
 void glock(Samples& out, double t0, double hz, double amp, double ring) {
-    addPartials(out, t0, hz, amp, {{1, 1.0, ring}, {2.76, 0.22, ring * 0.3}, {5.4, 0.08, ring * 0.15}}, 0.001);
+    addPartials(out, t0, hz, amp, {{1, 1.0, ring}, {2.76, 0.22, ring * 0.3}, {5.4, 0.08, ring * 0.15}},
+                0.001);
 }
 
 void marimba(Samples& out, double t0, double hz, double amp) {
@@ -367,7 +375,8 @@ void trimSilence(Samples& s, double thresholdDb, double marginSeconds) {
     const std::size_t margin = toSamples(marginSeconds);
     first = first > margin ? first - margin : 0;
     last = std::min(s.size(), last + margin);
-    s = Samples(s.begin() + static_cast<std::ptrdiff_t>(first), s.begin() + static_cast<std::ptrdiff_t>(last));
+    s = Samples(s.begin() + static_cast<std::ptrdiff_t>(first),
+                s.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
 void mixInto(Samples& dst, const Samples& src, double t0, double gain) {

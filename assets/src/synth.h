@@ -12,18 +12,20 @@ using Samples = std::vector<float>;
 
 // A fixed-seed generator, so that noise and "random" claps are the same on every run.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed) : state_(seed * 2862933555777941757ull + 3037000493ull) {}
-    double uniform();                                     // 0..1
+    double uniform();  // 0..1
     double range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-    double noise() { return uniform() * 2.0 - 1.0; }      // -1..1
+    double noise() { return uniform() * 2.0 - 1.0; }  // -1..1
 
-private:
+  private:
     std::uint64_t state_;
 };
 
 double midiHz(double note);
-inline std::size_t toSamples(double seconds) { return static_cast<std::size_t>(seconds * kSampleRate + 0.5); }
+inline std::size_t toSamples(double seconds) {
+    return static_cast<std::size_t>(seconds * kSampleRate + 0.5);
+}
 
 // Makes sure the buffer holds at least `seconds` of sound.
 void ensureLength(Samples& s, double seconds);
@@ -41,7 +43,8 @@ void glock(Samples& out, double t0, double hz, double amp, double ring = 0.9);
 void marimba(Samples& out, double t0, double hz, double amp);
 void kalimba(Samples& out, double t0, double hz, double amp);
 // A plucked string (Karplus-Strong with a fixed noise seed).
-void pluck(Samples& out, double t0, double hz, double amp, double length, double brightness, std::uint64_t seed);
+void pluck(Samples& out, double t0, double hz, double amp, double length, double brightness,
+           std::uint64_t seed);
 // Band-limited saw through a low-pass whose cutoff follows an envelope: brass and pads.
 void brass(Samples& out, double t0, double hz, double amp, double length);
 void pad(Samples& out, double t0, double hz, double amp, double length);

@@ -162,7 +162,8 @@ std::vector<std::string> range(const std::string& prefix, int last) {
 
 TEST(Pictures, MembersOfAFamilyLookDifferent) {
     std::vector<std::string> buttons, labels, signs;
-    for (const char* m : {"counting", "missing-number", "addition", "subtraction", "multiplication", "division"}) {
+    for (const char* m :
+         {"counting", "missing-number", "addition", "subtraction", "multiplication", "division"}) {
         buttons.push_back(std::string("images/btn-") + m + ".png");
         labels.push_back(std::string("images/text-") + m + ".png");
     }
@@ -179,7 +180,8 @@ TEST(Pictures, MembersOfAFamilyLookDifferent) {
         {"mode names", labels, 2.0},
         {"signs", signs, 4.0},
         {"round buttons",
-         {"images/button_round_yellow_T.png", "images/button_round_green_T.png", "images/button_round_red_T.png"},
+         {"images/button_round_yellow_T.png", "images/button_round_green_T.png",
+          "images/button_round_red_T.png"},
          4.0},
     };
     for (const auto& f : families) {
@@ -203,7 +205,7 @@ struct Look {
     double luminance = 0;  // mean over the visible pixels, 0..1
     double saturation = 0;
     double r = 0, g = 0, b = 0;
-    double visible = 0;    // pixels with alpha >= 128
+    double visible = 0;  // pixels with alpha >= 128
 };
 
 Look lookOf(const std::string& p) {
@@ -233,7 +235,8 @@ Look lookOf(const std::string& p) {
 TEST(Pictures, PressedButtonsAreDarkerAndNoLarger) {
     std::vector<std::pair<std::string, std::string>> pairs = {{"images/back.png", "images/back2.png"},
                                                               {"images/next.png", "images/next2.png"}};
-    for (const char* m : {"counting", "missing-number", "addition", "subtraction", "multiplication", "division"}) {
+    for (const char* m :
+         {"counting", "missing-number", "addition", "subtraction", "multiplication", "division"}) {
         pairs.push_back({std::string("images/btn-") + m + ".png", std::string("images/btn-") + m + "2.png"});
     }
     for (const auto& [idle, pressed] : pairs) {
@@ -255,7 +258,8 @@ TEST(Pictures, ColoursSayWhatThePictureMeans) {
         {"images/heart.png", "not yet earned: pale", [](const Look& l) { return l.saturation < 0.3; }},
         {"images/heart2.png", "earned: bright red",
          [](const Look& l) { return l.saturation > 0.5 && l.r > 1.6 * l.g && l.r > 1.4 * l.b; }},
-        {"images/staryellow.png", "yellow", [](const Look& l) { return l.r > 0.7 && l.g > 0.55 && l.b < 0.45; }},
+        {"images/staryellow.png", "yellow",
+         [](const Look& l) { return l.r > 0.7 && l.g > 0.55 && l.b < 0.45; }},
         {"images/correct2.png", "green", [](const Look& l) { return l.g > l.r * 1.2 && l.g > l.b * 1.1; }},
         {"images/button_round_green_T.png", "green", [](const Look& l) { return l.g > l.r * 1.3; }},
         {"images/button_round_red_T.png", "red", [](const Look& l) { return l.r > l.g * 1.4; }},
@@ -265,8 +269,8 @@ TEST(Pictures, ColoursSayWhatThePictureMeans) {
     };
     for (const auto& c : cases) {
         const Look l = lookOf(c.path);
-        EXPECT_TRUE(c.holds(l)) << c.path << " should look " << c.meaning << " (r " << l.r << " g " << l.g << " b "
-                                << l.b << " saturation " << l.saturation << ")";
+        EXPECT_TRUE(c.holds(l)) << c.path << " should look " << c.meaning << " (r " << l.r << " g " << l.g
+                                << " b " << l.b << " saturation " << l.saturation << ")";
     }
 }
 

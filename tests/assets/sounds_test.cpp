@@ -75,15 +75,17 @@ struct Limits {
 
 Limits limitsFor(const std::string& p) {
     if (p == "audio/bg_music.mp3") return {30, 60};
-    static const char* praise[] = {"applause", "good_job", "great", "very_good", "you_did_it", "sound_combo",
-                                   "right_Sound_"};
+    static const char* praise[] = {"applause",   "good_job",    "great",       "very_good",
+                                   "you_did_it", "sound_combo", "right_Sound_"};
     for (const char* name : praise) {
         if (p.find(name) != std::string::npos) return {0.3, 2.5};
     }
     return {0.05, 1.5};  // effects: click, pop, wrong, page turn
 }
 
-double dbfs(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9) / 32768.0); }
+double dbfs(double amplitude) {
+    return 20 * std::log10(std::max(amplitude, 1e-9) / 32768.0);
+}
 
 TEST(Sounds, LengthsAndLevelsAreWithinLimits) {
     for (const auto& p : sounds()) {

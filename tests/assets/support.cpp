@@ -14,8 +14,12 @@ namespace assettest {
 
 namespace fs = std::filesystem;
 
-fs::path assetDir() { return MATHMEADOW_ASSET_DIR; }
-fs::path repoRoot() { return MATHMEADOW_REPO_ROOT; }
+fs::path assetDir() {
+    return MATHMEADOW_ASSET_DIR;
+}
+fs::path repoRoot() {
+    return MATHMEADOW_REPO_ROOT;
+}
 
 std::optional<fs::path> assetgen() {
     const std::string p = MATHMEADOW_ASSETGEN;
@@ -92,20 +96,24 @@ Rgba pixel(SDL_Surface* s, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-ChunkPtr loadSound(const std::string& relPath) { return ChunkPtr(Mix_LoadWAV((assetDir() / relPath).c_str())); }
+ChunkPtr loadSound(const std::string& relPath) {
+    return ChunkPtr(Mix_LoadWAV((assetDir() / relPath).c_str()));
+}
 
 std::vector<std::int16_t> samplesOf(const Mix_Chunk* chunk) {
     const auto* p = reinterpret_cast<const std::int16_t*>(chunk->abuf);
     return std::vector<std::int16_t>(p, p + chunk->alen / sizeof(std::int16_t));
 }
 
-bool isFullRectangle(const std::string& relPath) { return relPath == "images/background.png"; }
+bool isFullRectangle(const std::string& relPath) {
+    return relPath == "images/background.png";
+}
 
 namespace {
 
 // SDL with a silent audio device at the game's rate, for the whole test run.
 class SdlEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -1,6 +1,7 @@
 // The tree as a whole: what it holds, that the game's own code names nothing missing, the
 // generator's command line, and that generation is repeatable to the byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include "support.h"
 
@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 // A quoted asset path as code writes it. Placeholders in comments ("images/animals/<n>.png")
 // are not file names and are left alone.
-const char* const kAssetLiteral = R"re("((?:images/[A-Za-z0-9_./-]*\.png)|(?:audio/[A-Za-z0-9_./-]*\.mp3))")re";
+const char* const kAssetLiteral =
+    R"re("((?:images/[A-Za-z0-9_./-]*\.png)|(?:audio/[A-Za-z0-9_./-]*\.mp3))")re";
 
 std::set<std::string> numbered(const std::string& prefix, int last, const std::string& suffix) {
     std::set<std::string> s;
@@ -31,25 +32,54 @@ std::set<std::string> numbered(const std::string& prefix, int last, const std::s
 // What the game asks for, written out independently of the generator.
 std::set<std::string> expectedInventory() {
     std::set<std::string> e = {
-        "images/background.png", "images/back.png", "images/back2.png", "images/sun.png", "images/title.png",
-        "images/music_on.png", "images/music_off.png", "images/level-wood3.png", "images/lock3.png",
-        "images/staryellow.png", "images/prev-white.png", "images/next-white.png", "images/heart.png",
-        "images/heart2.png", "images/correct2.png", "images/wrong.png", "images/next.png", "images/next2.png",
-        "images/button_round_yellow_T.png", "images/button_round_green_T.png", "images/button_round_red_T.png",
-        "images/numbers2/addition.png", "images/numbers2/subtraction.png", "images/numbers2/multiplication.png",
-        "images/numbers2/division.png", "images/numbers2/equal.png", "images/numbers2/questionmark.png",
-        "audio/bg_music.mp3", "audio/clickbutton.mp3", "audio/pop.mp3", "audio/wrong.mp3",
-        "audio/changepage.mp3", "audio/applause.mp3", "audio/good_job.mp3", "audio/great.mp3",
-        "audio/very_good.mp3", "audio/you_did_it.mp3", "audio/sound_combo.mp3",
+        "images/background.png",
+        "images/back.png",
+        "images/back2.png",
+        "images/sun.png",
+        "images/title.png",
+        "images/music_on.png",
+        "images/music_off.png",
+        "images/level-wood3.png",
+        "images/lock3.png",
+        "images/staryellow.png",
+        "images/prev-white.png",
+        "images/next-white.png",
+        "images/heart.png",
+        "images/heart2.png",
+        "images/correct2.png",
+        "images/wrong.png",
+        "images/next.png",
+        "images/next2.png",
+        "images/button_round_yellow_T.png",
+        "images/button_round_green_T.png",
+        "images/button_round_red_T.png",
+        "images/numbers2/addition.png",
+        "images/numbers2/subtraction.png",
+        "images/numbers2/multiplication.png",
+        "images/numbers2/division.png",
+        "images/numbers2/equal.png",
+        "images/numbers2/questionmark.png",
+        "audio/bg_music.mp3",
+        "audio/clickbutton.mp3",
+        "audio/pop.mp3",
+        "audio/wrong.mp3",
+        "audio/changepage.mp3",
+        "audio/applause.mp3",
+        "audio/good_job.mp3",
+        "audio/great.mp3",
+        "audio/very_good.mp3",
+        "audio/you_did_it.mp3",
+        "audio/sound_combo.mp3",
     };
-    for (const char* mode : {"counting", "missing-number", "addition", "subtraction", "multiplication", "division"}) {
+    for (const char* mode :
+         {"counting", "missing-number", "addition", "subtraction", "multiplication", "division"}) {
         const std::string m = mode;
         e.insert({"images/btn-" + m + ".png", "images/btn-" + m + "2.png", "images/text-" + m + ".png"});
     }
-    for (const auto& family : {numbered("images/numbers2/", 100, ".png"), numbered("images/animals/", 100, ".png"),
-                               numbered("images/balloons/", 8, ".png"), numbered("images/confetis/", 6, ".png"),
-                               numbered("images/smilies/happy/", 22, ".png"),
-                               numbered("audio/right_Sound_", 7, ".mp3")}) {
+    for (const auto& family :
+         {numbered("images/numbers2/", 100, ".png"), numbered("images/animals/", 100, ".png"),
+          numbered("images/balloons/", 8, ".png"), numbered("images/confetis/", 6, ".png"),
+          numbered("images/smilies/happy/", 22, ".png"), numbered("audio/right_Sound_", 7, ".mp3")}) {
         e.insert(family.begin(), family.end());
     }
     return e;
@@ -100,7 +130,8 @@ TEST(AssetTree, GameSourcesNameOnlyGeneratedAssets) {
             std::stringstream text;
             text << in.rdbuf();
             const std::string s = text.str();
-            for (auto it = std::sregex_iterator(s.begin(), s.end(), literal); it != std::sregex_iterator(); ++it) {
+            for (auto it = std::sregex_iterator(s.begin(), s.end(), literal); it != std::sregex_iterator();
+                 ++it) {
                 const std::string name = (*it)[1];
                 EXPECT_TRUE(listed.count(name)) << e.path().string() << " names " << name;
             }
@@ -115,7 +146,8 @@ TEST(AssetTree, ManifestScanCatchesAMisspelledName) {
     const std::string code =
         R"(load("images/animals/7.png"); play("audio/pop.mp3"); x = "images/"; // "images/animals/<n>.png")";
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator();
+         ++it) {
         found.push_back((*it)[1]);
     }
     EXPECT_EQ(found, (std::vector<std::string>{"images/animals/7.png", "audio/pop.mp3"}));
@@ -145,7 +177,7 @@ TEST(AssetGenerator, RejectsBadArgumentsWithUsage) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "assets_test_XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -157,7 +189,7 @@ public:
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -189,8 +221,8 @@ TEST(AssetGenerator, ContactSheetsShowEveryPicture) {
     if (!assetgen()) GTEST_SKIP() << "prebuilt tree: the generator is not part of this build";
     TempDir dir;
     const fs::path sheet = dir.path() / "sheet.png";
-    const RunResult r = run(shellQuote(assetgen()->string()) + " --sheet " + shellQuote(sheet.string()) + " " +
-                            shellQuote(assetDir().string()));
+    const RunResult r = run(shellQuote(assetgen()->string()) + " --sheet " + shellQuote(sheet.string()) +
+                            " " + shellQuote(assetDir().string()));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream out(r.out);
     int sheets = 0;
