@@ -7,6 +7,7 @@
 #include "app/back_key.h"
 #include "app/globals.h"
 #include "app/my_score.h"
+#include "engine/physics/physics.h"
 
 namespace mm {
 
@@ -115,6 +116,14 @@ void Controller::addState(json& j) {
                   {"paused", ch ? r.audio().isChannelPaused(ch) : false},
                   {"volume", ch ? r.audio().getVolume(ch) : 0.0}};
     j["levels"] = stateHooks().levels ? stateHooks().levels() : json::object();
+    // What is alive now: a scene change must bring these back to where they were.
+    j["counts"] = {{"objects", engine::DisplayObject::liveCount()},
+                   {"tweens", r.tweens().activeCount()},
+                   {"timers", r.timers().activeCount()},
+                   {"frameListeners", r.frameListenerCount()},
+                   {"bodies", r.physics().bodyCount()},
+                   {"collisionListeners", r.physics().collisionListenerCount()},
+                   {"sounds", r.audio().loadedCount()}};
     j["tree"] = dumpTree(r.stage());
 }
 
