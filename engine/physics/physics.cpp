@@ -13,9 +13,12 @@ constexpr double UNITS_PER_METRE = 30.0;
 
 b2BodyType toB2(BodyType t) {
     switch (t) {
-        case BodyType::Dynamic: return b2_dynamicBody;
-        case BodyType::Kinematic: return b2_kinematicBody;
-        case BodyType::Static: return b2_staticBody;
+        case BodyType::Dynamic:
+            return b2_dynamicBody;
+        case BodyType::Kinematic:
+            return b2_kinematicBody;
+        case BodyType::Static:
+            return b2_staticBody;
     }
     return b2_dynamicBody;
 }
@@ -28,6 +31,9 @@ double stageRotation(const DisplayObject& o) {
 }  // namespace
 
 struct PhysicsWorld::Body {
+    // Contacts name bodies by this serial, never by address: a body made while reports are
+    // being handed out may reuse the address of one just destroyed.
+    uintptr_t serial = 0;
     std::weak_ptr<DisplayObject> obj;
     const DisplayObject* key = nullptr;
     b2Body* body = nullptr;
@@ -35,7 +41,7 @@ struct PhysicsWorld::Body {
 };
 
 class PhysicsWorld::Contacts : public b2ContactListener {
-public:
+  public:
     struct Pending {
         bool began;
         uintptr_t a, b;
@@ -44,7 +50,7 @@ public:
     void BeginContact(b2Contact* c) override { push(c, true); }
     void EndContact(b2Contact* c) override { push(c, false); }
 
-private:
+  private:
     void push(b2Contact* c, bool began) {
         pending.push_back({began, c->GetFixtureA()->GetBody()->GetUserData().pointer,
                            c->GetFixtureB()->GetBody()->GetUserData().pointer});
@@ -88,7 +94,8 @@ bool PhysicsWorld::addBody(const ObjPtr& obj, BodyType type, SensorBox box) {
     def.awake = true;
     Point p = obj->stagePosition();
     def.position.Set(float(p.x / UNITS_PER_METRE), float(p.y / UNITS_PER_METRE));
-    def.userData.pointer = reinterpret_cast<uintptr_t>(b.get());
+    b->serial = ++nextSerial_;
+    def.userData.pointer = b->serial;
     b->body = world_->CreateBody(&def);
     b2PolygonShape shape;
     shape.SetAsBox(float(std::max(box.halfWidth, 0.5) / UNITS_PER_METRE),
@@ -103,7 +110,9 @@ bool PhysicsWorld::addBody(const ObjPtr& obj, BodyType type, SensorBox box) {
     return true;
 }
 
-bool PhysicsWorld::hasBody(const DisplayObject* obj) const { return find(obj) != nullptr; }
+bool PhysicsWorld::hasBody(const DisplayObject* obj) const {
+    return find(obj) != nullptr;
+}
 
 void PhysicsWorld::setBodyType(const DisplayObject* obj, BodyType type) {
     if (Body* b = find(obj)) {
@@ -167,9 +176,9 @@ void PhysicsWorld::step(double dtMs) {
     contacts_->pending.clear();
     for (auto& c : pending) {
         // Resolve both objects now: an earlier listener may have removed either one.
-        auto resolve = [this](uintptr_t p) -> ObjPtr {
+        auto resolve = [this](uintptr_t serial) -> ObjPtr {
             for (auto& b : bodies_)
-                if (reinterpret_cast<uintptr_t>(b.get()) == p) {
+                if (b->serial == serial) {
                     auto o = b->obj.lock();
                     return (o && !o->removed()) ? o : nullptr;
                 }

@@ -1,8 +1,10 @@
 // A physics world used only to tell when sensor boxes start or stop overlapping. Each body
 // follows its display object's stage position every frame, so overlaps are what is seen.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@ struct CollisionEvent {
 };
 
 class PhysicsWorld {
-public:
+  public:
     PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -52,7 +54,7 @@ public:
     // the overlaps that began or ended to the listeners.
     void step(double dtMs);
 
-private:
+  private:
     struct Body;
     Body* find(const DisplayObject* obj) const;
     void destroy(size_t index);
@@ -65,6 +67,7 @@ private:
     };
     std::vector<Listener> listeners_;
     int nextListener_ = 1;
+    uintptr_t nextSerial_ = 0;
     bool running_ = false;
     class Contacts;
     std::unique_ptr<Contacts> contacts_;
