@@ -195,13 +195,16 @@ Surface drawRoundButton(Tint tint) {
     cairo_new_path(cr);
     circlePath(cr, cx, cy, r);
     fillOutlined(cr, colour, 7, 0.4);
-    // Inner ring, so the number drawn over the button has a calm field.
+    // A pale field inside a bold ring: the number drawn over the button stays easy to read
+    // whatever its own colour, while the ring still says yellow, green or red.
     cairo_new_path(cr);
-    circlePath(cr, cx, cy, r * 0.8);
-    setColor(cr, palette::white, 0.28);
-    cairo_set_line_width(cr, 6);
-    cairo_stroke(cr);
-    shine(cr, cx - 42, cy - 56, 36, 16, 0.4, -30);
+    circlePath(cr, cx, cy + 3, r * 0.74);
+    setColor(cr, darker(colour, 0.25), 0.5);
+    cairo_fill(cr);
+    cairo_new_path(cr);
+    circlePath(cr, cx, cy, r * 0.72);
+    fillOutlined(cr, lighter(colour, 0.62), 0, 0.5);
+    shine(cr, cx - 46, cy - 78, 26, 10, 0.5, -30);
 
     if (tint != Tint::Yellow) {
         // A badge on the rim tells right from wrong by shape as well as by colour.

@@ -111,7 +111,10 @@ Surface drawNumber(int n) {
 
 Surface drawSign(Sign sign) {
     Canvas c(200, 200);
-    paintSign(c.cr(), sign, 100, 100, 170, 7);
+    // The cards show the equals sign at 0.65 but the operator at 0.5; drawing it smaller
+    // makes the two look the same size on the card.
+    const double size = sign == Sign::Equal ? 170 * 0.5 / 0.65 : 170;
+    paintSign(c.cr(), sign, 100, 100, size, sign == Sign::Equal ? 7 * 0.5 / 0.65 : 7);
     return c.finish();
 }
 
