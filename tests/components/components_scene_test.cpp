@@ -15,6 +15,7 @@
 #include "components/exercise_creator.h"
 #include "components/heart_creator.h"
 #include "components/image_table_creator.h"
+#include "components/my_grid_view.h"
 #include "components/top_down_image_mover.h"
 #include "support/test_app.h"
 
@@ -87,6 +88,44 @@ class ComponentsScene : public engine::Scene {
     std::shared_ptr<mm::Balloons> balloons_;
     std::shared_ptr<mm::TopDownImageMover> smileyBob_, trayBob_;
     std::shared_ptr<engine::Group> tray_;
+};
+
+const char* SCENE_COUNTING = "scene_test_components_counting";
+
+// The other shapes: a missing-number card, a counting grid of one animal, and a number
+// row of buttons as the comparison mode lays it out.
+class CountingScene : public engine::Scene {
+  public:
+    void create() override {
+        auto wh = mm::getWidthHeight("images/animals/5.png");
+        grid_ = mm::imageTableCreator::create(nullptr, "images/animals/5.png", mm::centerX, wh.width / 2,
+                                              wh.height / 2, 13, 8, 150, 150, -500);
+        view().insert(grid_);
+        grid_->y = 650;  // where the grid's slide would bring it: rows at 150 and 300
+        card_ = mm::ExerciseCreator::createMissingNumbers({15, 16, 17, 18}, 1);
+        view().insert(card_->group());
+        std::vector<mm::ImageParam> numbers;
+        for (int v : {4, 12, 7, 30}) {
+            auto file = mm::ExerciseCreator::numberImage(v);
+            auto size = mm::getWidthHeight(file);
+            numbers.emplace_back(file, size.width, size.height, 0.2, 0.2);
+        }
+        row_ = mm::MyGridView::create(nullptr, mm::screenLeft, 600, numbers, 5, 60, 0, {}, true, 0);
+        row_->x = (mm::screenWidth - row_->width()) / 2;
+        int i = 0;
+        for (int v : {4, 12, 7, 30}) row_->child(i++)->fields.value = v;
+        view().insert(row_);
+    }
+    void show(engine::ScenePhase phase) override {
+        if (phase == engine::ScenePhase::Did) card_->moveDown();
+    }
+    void hide(engine::ScenePhase phase) override {
+        if (phase == engine::ScenePhase::Will) card_->destroy();
+    }
+
+  private:
+    std::shared_ptr<mm::ExerciseCard> card_;
+    std::shared_ptr<engine::Group> grid_, row_;
 };
 
 std::vector<json> withFields(const json& tree, const std::function<bool(const json&)>& pred) {
@@ -169,4 +208,54 @@ TEST(ComponentsScene, TheStateDumpShowsEveryComponentAndASceneChangeLeavesNothin
     EXPECT_EQ(app.scene(), "scene_menu");
     EXPECT_EQ(mmtest::running(rt), baseline);
     EXPECT_EQ(engine::DisplayObject::liveCount(), liveOnMenu);
+}
+
+TEST(ComponentsScene, MissingNumberCardCountingGridAndNumberRowShowInTheStateDump) {
+    TestApp app;
+    auto& rt = app.rt();
+    rt.scenes().registerScene(SCENE_COUNTING, [] { return std::make_unique<CountingScene>(); });
+    app.settle();
+    rt.scenes().gotoScene(SCENE_COUNTING);
+    app.wait(1000);
+    json s = app.state();
+    ASSERT_EQ(s["scene"], SCENE_COUNTING);
+    const json& tree = s["tree"];
+
+    // The card: the question mark first, carrying 15, then 16, 17, 18; no ids.
+    auto card = withFields(tree, [](const json& n) {
+        std::string f = n.value("file", "");
+        return f.starts_with("images/numbers2/") && n["fields"].contains("value") &&
+               !n["fields"].contains("id");
+    });
+    ASSERT_EQ(card.size(), 4u);
+    EXPECT_EQ(card[0]["file"], "images/numbers2/questionmark.png");
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(card[i]["fields"]["value"], 15 + int(i));
+        EXPECT_NEAR(card[i]["stageX"].get<double>(), mm::centerX - 300 + 200.0 * double(i), 1e-3);
+        EXPECT_NEAR(card[i]["stageY"].get<double>(), 768 / 2.6 - 100, 1e-3);
+    }
+
+    // The grid: 8 on the first row, 5 on the second, each row centred.
+    auto animals = mmtest::nodesWithFile(tree, "images/animals/5.png");
+    ASSERT_EQ(animals.size(), 13u);
+    double sums[2] = {0, 0};
+    for (size_t i = 0; i < 13; ++i) {
+        size_t row = i < 8 ? 0 : 1;
+        EXPECT_NEAR(animals[i]["stageY"].get<double>(), 150 + 150.0 * double(row), 1e-3);
+        sums[row] += animals[i]["stageX"].get<double>() - mm::centerX;
+    }
+    EXPECT_NEAR(sums[0], 0, 1e-6);
+    EXPECT_NEAR(sums[1], 0, 1e-6);
+
+    // The number row: buttons 1 to 4, left-anchored, 60 apart edge to edge, centred.
+    auto row = mmtest::findNodes(tree, [](const json& n) { return n["type"] == "button"; });
+    ASSERT_EQ(row.size(), 4u);
+    int values[] = {4, 12, 7, 30};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(row[i]["fields"], json({{"id", int(i) + 1}, {"value", values[i]}}));
+        if (i > 0)
+            EXPECT_NEAR(row[i]["bounds"][0].get<double>() - row[i - 1]["bounds"][2].get<double>(), 60, 1e-3);
+    }
+    EXPECT_NEAR(row[0]["bounds"][0].get<double>() - mm::screenLeft,
+                mm::screenRight - row[3]["bounds"][2].get<double>(), 1e-3);
 }
