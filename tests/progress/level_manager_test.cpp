@@ -524,7 +524,7 @@ TEST(LevelManager, ControlStateShowsTheManagersMadeSoFar) {
         app.rt().scenes().gotoScene("scene_chooseLevel_count");
         app.settle();
         EXPECT_EQ(app.state()["levels"], (json{{"counting", {{"currentLevel", 0}, {"currentPage", 1}}}}));
-        ASSERT_TRUE(tapNamed(app, "1"));
+        ASSERT_TRUE(tapFirst(app, isLevelOne));
         app.settle();
         EXPECT_EQ(app.scene(), "scene_count");
         mm::zorb_levelmanager_addition().currentPage = 3;

@@ -156,7 +156,7 @@ TEST(ProgressSurvival, WhatOneRunSavesIsWhatTheNextRunLoads) {
         ASSERT_EQ(game.send("state")["scene"], "scene_chooseLevel_addition");
         ASSERT_TRUE(game.tapBackButton());
         ASSERT_TRUE(game.tapNamed("counting"));
-        ASSERT_TRUE(game.tapNamed("1"));
+        ASSERT_TRUE(game.tap(isLevelOne));
         json st = game.send("state");
         EXPECT_EQ(st["scene"], "scene_count");
         EXPECT_EQ(st["levels"]["counting"]["currentLevel"], 1);
@@ -524,7 +524,7 @@ class FailingDisk : public ::testing::Test {
         // The game runs on with the progress in memory: the chooser shows level 3's stars.
         EXPECT_EQ(lm.getLevelStars(3), 1);
         EXPECT_FALSE(lm.getLockStatus(4));
-        ASSERT_TRUE(tapNamed(app, "1"));
+        ASSERT_TRUE(tapFirst(app, isLevelOne));
         app.settle();
         EXPECT_EQ(app.scene(), "scene_addition");
         app.tap(64 + mm::screenLeft, 64);  // the back button

@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -72,6 +73,20 @@ inline json newRecord(int total) {
             {"locked", locked},
             {"starsOnLevel", zeros},
             {"userName", "UserName"}};
+}
+
+// The chooser's way into level 1: the tile of level 1 (or the stand-in's button "1").
+inline bool isLevelOne(const json& n) {
+    const json& f = n["fields"];
+    return n.value("touchable", false) && (f.value("name", "") == "1" || f.value("levelNum", 0) == 1);
+}
+
+inline bool tapFirst(mmtest::TestApp& app, const std::function<bool(const json&)>& pred) {
+    auto nodes = mmtest::findNodes(app.state()["tree"], pred);
+    if (nodes.empty()) return false;
+    auto [x, y] = mmtest::centreOf(nodes.back());
+    app.tap(x, y);
+    return true;
 }
 
 // Taps the stand-in button (or any object) whose name field is `name`.

@@ -1,0 +1,292 @@
+// The shared scene furniture: background, back button and praise sounds, in a running game.
+#include "app/common.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "app/globals.h"
+#include "app/my_score.h"
+#include "app/scene_names.h"
+#include "support/test_app.h"
+
+using mmtest::json;
+using mmtest::TestApp;
+
+namespace {
+
+mmtest::TestOptions screen(int w, int h) {
+    mmtest::TestOptions o;
+    o.width = w;
+    o.height = h;
+    return o;
+}
+
+void go(TestApp& app, const std::string& scene) {
+    app.rt().scenes().gotoScene(scene);
+    app.settle();
+    ASSERT_EQ(app.scene(), scene);
+}
+
+std::vector<json> visibleWithFile(TestApp& app, const std::string& file) {
+    return mmtest::findNodes(app.state()["tree"], [&](const json& n) {
+        return n.value("file", "") == file && n.value("visible", false);
+    });
+}
+std::vector<json> backButtons(TestApp& app) {
+    auto all = visibleWithFile(app, "images/back.png");
+    std::erase_if(all, [](const json& n) { return n.value("type", "") != "button"; });
+    return all;
+}
+
+// Every scene that has a back button, with where the button leads.
+std::vector<std::pair<std::string, std::string>> scenesWithBackButton() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const mm::ModeScenes& m : mm::modeScenes()) {
+        out.push_back({m.chooser, mm::SCENE_MENU});
+        out.push_back({m.play, m.chooser});
+        out.push_back({m.twin, m.chooser});
+    }
+    return out;
+}
+
+long soundsOf(TestApp& app, const std::string& file) {
+    long n = 0;
+    for (auto& s : app.sounds())
+        if (s.value("file", "") == file) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(BackButton, SitsSixtyFourUnitsFromTheScreensTopLeft) {
+    struct Case {
+        int w, h;
+        double x;
+    };
+    const Case cases[] = {{1024, 768, 64}, {2048, 1536, 64}, {1920, 1080, 64 + (1024 - 768 * 16.0 / 9) / 2}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        TestApp app(screen(c.w, c.h));
+        for (const std::string& scene :
+             {std::string("scene_chooseLevel_division"), std::string("scene_count2")}) {
+            go(app, scene);
+            auto buttons = backButtons(app);
+            ASSERT_EQ(buttons.size(), 1u) << scene;
+            auto [x, y] = mmtest::centreOf(buttons[0]);
+            EXPECT_NEAR(x, c.x, 0.01) << scene;
+            EXPECT_NEAR(y, 64, 0.01) << scene;
+            EXPECT_NEAR(x - mm::screenLeft, 64, 0.01);
+        }
+    }
+    EXPECT_NEAR(64 + (1024 - 768 * 16.0 / 9) / 2, -106.667, 0.001);
+}
+
+TEST(Background, CoversTheWholeScreenBandsIncluded) {
+    struct Case {
+        int w, h;
+        double left, right;
+    };
+    const double band = (768 * 16.0 / 9 - 1024) / 2;
+    const Case cases[] = {{1024, 768, 0, 1024}, {1920, 1080, -band, 1024 + band}, {800, 600, 0, 1024}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        TestApp app(screen(c.w, c.h));
+        for (const std::string& scene : {mm::SCENE_MENU, std::string("scene_chooseLevel_comparison"),
+                                         std::string("scene_subtraction")}) {
+            if (scene != mm::SCENE_MENU) go(app, scene);
+            auto bgs = visibleWithFile(app, "images/background.png");
+            ASSERT_EQ(bgs.size(), 1u) << scene;
+            auto b = bgs[0]["bounds"];
+            EXPECT_NEAR(b[0].get<double>(), c.left, 0.01) << scene;
+            EXPECT_NEAR(b[1].get<double>(), 0, 0.01) << scene;
+            EXPECT_NEAR(b[2].get<double>(), c.right, 0.01) << scene;
+            EXPECT_NEAR(b[3].get<double>(), 768, 0.01) << scene;
+            // The picture is the first thing drawn, under everything else of the scene.
+            auto images = mmtest::findNodes(app.state()["tree"], [](const json& n) {
+                return n.contains("file") && n.value("visible", false);
+            });
+            EXPECT_EQ(images.front().value("file", ""), "images/background.png") << scene;
+        }
+    }
+}
+
+TEST(BackButton, ResetsTheScoreEverywhereTheBackKeyDoesNot) {
+    for (auto& [scene, target] : scenesWithBackButton()) {
+        for (bool button : {true, false}) {
+            SCOPED_TRACE(scene + (button ? " back button" : " back key"));
+            TestApp app;
+            go(app, scene);
+            mm::myScore.levelCurrentHeart = 4;
+            mm::myScore.levelCurrentScore = 3;
+            app.clearCollected();
+            if (button) {
+                auto [x, y] = mmtest::centreOf(backButtons(app).at(0));
+                app.tap(x, y);
+            } else {
+                app.key("back", "up");
+            }
+            EXPECT_TRUE(app.rt().scenes().transitioning());  // a fade
+            app.settle();
+            EXPECT_EQ(app.scene(), target);
+            EXPECT_EQ(mm::myScore.levelCurrentHeart, button ? 0 : 4);
+            EXPECT_EQ(mm::myScore.levelCurrentScore, button ? 0 : 3);
+            EXPECT_EQ(mm::myScore.levelMaxScore, 10);
+            app.state();  // collects the sounds
+            EXPECT_EQ(soundsOf(app, "audio/clickbutton.mp3"), button ? 1 : 0);
+        }
+    }
+}
+
+TEST(BackButton, ShowsThePressedPictureAndActsOnlyOnRelease) {
+    TestApp app;
+    go(app, "scene_chooseLevel_addition");
+    auto [x, y] = mmtest::centreOf(backButtons(app).at(0));
+    app.cmd("touch began " + std::to_string(x) + " " + std::to_string(y));
+    EXPECT_EQ(visibleWithFile(app, "images/back2.png").size(), 1u);
+    EXPECT_EQ(app.scene(), "scene_chooseLevel_addition");
+    EXPECT_FALSE(app.rt().scenes().transitioning());
+    // Sliding off and letting go there does nothing.
+    app.cmd("touch moved 500 500");
+    app.cmd("touch ended 500 500");
+    EXPECT_FALSE(app.rt().scenes().transitioning());
+    EXPECT_TRUE(visibleWithFile(app, "images/back2.png").empty());
+    EXPECT_EQ(soundsOf(app, "audio/clickbutton.mp3"), 0);
+}
+
+TEST(BackButton, KeepsNoStateSoASecondReleaseClicksAndResetsAgain) {
+    // Touches are held back during a scene change, so the second release is made by hand.
+    TestApp app;
+    go(app, "scene_multiplication");
+    std::shared_ptr<engine::Button> button;
+    for (auto& c : app.rt().scenes().current()->view().children())
+        if (c->kind() == engine::Kind::Button) button = std::static_pointer_cast<engine::Button>(c);
+    ASSERT_TRUE(button);
+    app.clearCollected();
+    engine::TouchEvent release{
+        engine::TouchPhase::Ended, button->x, button->y, button->x, button->y, 0, 0, nullptr};
+    button->options().onRelease(release);
+    ASSERT_TRUE(app.rt().scenes().transitioning());
+    mm::myScore.levelCurrentHeart = 2;
+    button->options().onRelease(release);
+    EXPECT_EQ(mm::myScore.levelCurrentHeart, 0);
+    app.settle();
+    EXPECT_EQ(app.scene(), "scene_chooseLevel_multiplication");
+    app.state();
+    EXPECT_EQ(soundsOf(app, "audio/clickbutton.mp3"), 2);
+}
+
+TEST(CorrectSounds, LoadsTheThirteenInOrderAndReleasesThemAll) {
+    TestApp app;
+    engine::Audio& audio = app.rt().audio();
+    const size_t before = audio.loadedCount();
+    mm::CorrectSounds set;
+    set.loadCorrectSounds();
+    ASSERT_EQ(set.sounds().size(), 13u);
+    EXPECT_EQ(audio.loadedCount(), before + 13);
+    audio.drainStarted();
+    for (size_t i = 0; i < 13; ++i) {
+        int ch = audio.play(set.sounds()[i]);
+        auto started = audio.drainStarted();
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].file, mm::correctSoundFiles()[i]) << "sound " << i + 1;
+        audio.stop(ch);
+    }
+    const auto handles = set.sounds();
+    set.disposeCorrectSounds();
+    EXPECT_EQ(audio.loadedCount(), before);
+    for (auto h : handles) EXPECT_FALSE(audio.isLoaded(h));
+    set.playCorrectSound();  // a released set plays nothing
+    EXPECT_TRUE(audio.drainStarted().empty());
+    set.disposeCorrectSounds();  // and releasing again does nothing
+    EXPECT_EQ(audio.loadedCount(), before);
+}
+
+TEST(CorrectSounds, EveryOneIsHeardAndNoneIsFavoured) {
+    TestApp app;
+    engine::Audio& audio = app.rt().audio();
+    mm::CorrectSounds set;
+    set.loadCorrectSounds();
+    audio.drainStarted();
+    const int draws = 13 * 200;
+    std::map<std::string, int> heard;
+    for (int i = 0; i < draws; ++i) {
+        set.playCorrectSound();
+        auto started = audio.drainStarted();
+        ASSERT_EQ(started.size(), 1u) << "draw " << i;
+        EXPECT_EQ(started[0].loops, 0);
+        EXPECT_EQ(started[0].fadeInMs, 0);
+        ++heard[started[0].file];
+        audio.stop(started[0].channel);  // keep channels free without waiting for the sound to end
+    }
+    ASSERT_EQ(heard.size(), 13u);
+    double chi2 = 0;
+    const double expected = draws / 13.0;
+    for (auto& f : mm::correctSoundFiles()) {
+        ASSERT_TRUE(heard.count(f)) << f << " never heard";
+        chi2 += (heard[f] - expected) * (heard[f] - expected) / expected;
+    }
+    // 12 degrees of freedom: 32.91 is exceeded by chance once in a thousand (the seed is fixed).
+    EXPECT_LT(chi2, 32.91);
+}
+
+TEST(CorrectSounds, EachPlaySceneHoldsOneSetOfItsOwn) {
+    for (const mm::ModeScenes& m : mm::modeScenes()) {
+        SCOPED_TRACE(m.mode);
+        TestApp app;
+        engine::Audio& audio = app.rt().audio();
+        go(app, m.chooser);
+        const size_t inChooser = audio.loadedCount();
+        go(app, m.play);
+        const size_t inPlay = audio.loadedCount();
+        EXPECT_GE(inPlay, inChooser + 13);
+        // The twin loads its set while the play scene still holds its own, which then goes:
+        // one set stays, neither two nor none.
+        for (int visit = 0; visit < 3; ++visit) {
+            go(app, mm::twinOf(app.scene()));
+            EXPECT_EQ(audio.loadedCount(), inPlay) << "visit " << visit;
+        }
+        go(app, m.chooser);
+        EXPECT_EQ(audio.loadedCount(), inChooser);
+    }
+}
+
+TEST(CorrectSounds, ASetNeverReleasedIsReleasedWithItsOwner) {
+    TestApp app;
+    engine::Audio& audio = app.rt().audio();
+    const size_t before = audio.loadedCount();
+    {
+        mm::CorrectSounds a, b;
+        a.loadCorrectSounds();
+        b.loadCorrectSounds();
+        a.disposeCorrectSounds();
+        // The other set is untouched by the first one's release: all thirteen still play.
+        audio.drainStarted();
+        for (auto h : b.sounds()) {
+            int ch = audio.play(h);
+            EXPECT_GT(ch, 0);
+            audio.stop(ch);
+        }
+        std::set<std::string> played;
+        for (auto& s : audio.drainStarted()) played.insert(s.file);
+        EXPECT_EQ(played.size(), 13u);
+        b.loadCorrectSounds();  // loading again replaces, it does not pile up
+        EXPECT_EQ(audio.loadedCount(), before + 13);
+    }
+    EXPECT_EQ(audio.loadedCount(), before);
+}
+
+TEST(Common, TheClickSoundIsLoadedAtStartUpForTheWholeRun) {
+    TestApp app;
+    engine::SoundHandle click = mm::clickSound();
+    ASSERT_TRUE(app.rt().audio().isLoaded(click));
+    go(app, "scene_chooseLevel_count");
+    go(app, "scene_count");
+    go(app, mm::SCENE_MENU);
+    EXPECT_TRUE(app.rt().audio().isLoaded(click));
+    EXPECT_EQ(mm::clickSound(), click);
+    // The menu has the background and no back button.
+    EXPECT_TRUE(backButtons(app).empty());
+    EXPECT_EQ(visibleWithFile(app, "images/background.png").size(), 1u);
+}
