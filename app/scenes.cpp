@@ -2,6 +2,8 @@
 
 #include "app/scene_names.h"
 #include "app/standin_scenes.h"
+#include "modes/addition/addition.h"
+#include "modes/drag_match/drag_match_scene.h"
 
 namespace mm {
 
@@ -14,6 +16,9 @@ void registerScenes(engine::SceneManager& manager) {
         manager.registerScene(m.play, [mode] { return makeStandInPlay(mode); });
         manager.registerScene(m.twin, [mode] { return makeStandInPlay(mode); });
     }
+    // Addition's play scene and its twin: one drag-and-match scene under both names.
+    for (const std::string& name : {std::string("scene_addition"), std::string("scene_addition2")})
+        manager.registerScene(name, [] { return makeDragMatchScene(addition::mode()); });
 }
 
 }  // namespace mm

@@ -110,8 +110,20 @@ bool PhysicsWorld::addBody(const ObjPtr& obj, BodyType type, SensorBox box) {
     return true;
 }
 
+namespace {
+bool objectAlive(const std::weak_ptr<DisplayObject>& w) {
+    auto o = w.lock();
+    return o && !o->removed();
+}
+}  // namespace
+
 bool PhysicsWorld::hasBody(const DisplayObject* obj) const {
-    return find(obj) != nullptr;
+    Body* b = find(obj);
+    return b && objectAlive(b->obj);
+}
+
+size_t PhysicsWorld::bodyCount() const {
+    return size_t(std::count_if(bodies_.begin(), bodies_.end(), [](auto& b) { return objectAlive(b->obj); }));
 }
 
 void PhysicsWorld::setBodyType(const DisplayObject* obj, BodyType type) {

@@ -40,11 +40,13 @@ class PhysicsWorld {
     bool running() const { return running_; }
 
     bool addBody(const ObjPtr& obj, BodyType type, SensorBox box);
+    // A removed object has no body from the moment it is removed; the world lets go of the
+    // Box2D body at its next step.
     bool hasBody(const DisplayObject* obj) const;
     void setBodyType(const DisplayObject* obj, BodyType type);
     std::optional<BodyType> bodyType(const DisplayObject* obj) const;
     void removeBody(const DisplayObject* obj);
-    size_t bodyCount() const { return bodies_.size(); }
+    size_t bodyCount() const;
 
     int addCollisionListener(std::function<void(CollisionEvent&)> fn, Guard guard = {});
     void removeCollisionListener(int id);

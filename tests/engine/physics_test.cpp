@@ -197,6 +197,8 @@ TEST_F(PhysicsTest, RemovingAnObjectRemovesItsBody) {
             g->removeSelf();
         else
             gone->removeSelf();
+        EXPECT_FALSE(world().hasBody(gone.get())) << c.what << ": at once";
+        EXPECT_EQ(world().bodyCount(), before + 1) << c.what << ": at once";
         rt->frame();
         EXPECT_FALSE(world().hasBody(gone.get())) << c.what;
         EXPECT_EQ(world().bodyCount(), before + 1) << c.what;
@@ -205,7 +207,6 @@ TEST_F(PhysicsTest, RemovingAnObjectRemovesItsBody) {
         rt->frame();
         EXPECT_FALSE(mentions(gone.get())) << c.what;
         other->removeSelf();
-        rt->frame();
         EXPECT_EQ(world().bodyCount(), before) << c.what;
     }
 }

@@ -1,0 +1,39 @@
+#include "modes/addition/addition.h"
+
+#include "app/constants.h"
+#include "components/exercise_creator.h"
+
+namespace mm::addition {
+
+dragMatch::Exercise generateExercise(int numberRange, const dragMatch::Draw& draw) {
+    int a = draw(1, numberRange);
+    int b = numberRange - a > 0 ? draw(1, numberRange - a) : numberRange;
+    dragMatch::Exercise e;
+    e.operands = {a, b, a + b};
+    e.answer = a + b;
+    return e;
+}
+
+double textSize(const std::vector<int>& answers) {
+    return dragMatch::textSizeFor(answers, TEXT_SIZE, BIG_TEXT_SIZE);
+}
+
+const DragMatchMode& mode() {
+    static const DragMatchMode m = [] {
+        DragMatchMode d;
+        d.mode = ADDITION;
+        d.generateExercise = [](int numberRange, int, const dragMatch::Draw& draw) {
+            return generateExercise(numberRange, draw);
+        };
+        d.turnsToText = [](const dragMatch::Exercise& e, int) { return dragMatch::operandsExceedImages(e); };
+        d.buildCard = [](const dragMatch::Exercise& e, bool useImages) {
+            return useImages ? ExerciseCreator::create(e.operands, ADDITION)
+                             : ExerciseCreator::newText(e.operands, ADDITION);
+        };
+        d.textSize = textSize;
+        return d;
+    }();
+    return m;
+}
+
+}  // namespace mm::addition

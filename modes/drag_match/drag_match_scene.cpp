@@ -1,0 +1,388 @@
+#include "modes/drag_match/drag_match_scene.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/back_key.h"
+#include "app/constants.h"
+#include "app/globals.h"
+#include "app/my_score.h"
+#include "app/scene_names.h"
+#include "components/balloon_creator.h"
+#include "components/butterfly_creator.h"
+#include "components/exercise_creator.h"
+#include "components/heart_creator.h"
+#include "components/image_table_creator.h"
+#include "components/top_down_image_mover.h"
+#include "progress/level_manager.h"
+
+namespace mm {
+
+namespace {
+const char* const BACKGROUND = "images/background.png";
+const char* const CORRECT_IMAGE = "images/correct2.png";
+const char* const NEXT_IMAGE = "images/next.png";
+const char* const NEXT_PRESSED_IMAGE = "images/next2.png";
+const char* const POP_SOUND = "audio/pop.mp3";
+
+// Numbers in log lines as a person writes them: 137, not 137.000000.
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14g", v);
+    return buf;
+}
+
+dragMatch::Draw randomDraw() {
+    return [](int lo, int hi) { return mRandom(lo, hi); };
+}
+}  // namespace
+
+DragMatchScene::DragMatchScene(DragMatchMode mode) : mode_(std::move(mode)) {
+    names_ = modeByMode(mode_.mode);
+    values_ = completionValues(mode_.mode);
+    manager_ = levelManagerFor(mode_.mode);
+    if (names_) backKey::gotoScene(names_->chooser);
+    rt().physics().start(0, 0);
+    pop_ = rt().audio().loadSound(POP_SOUND);
+    correctSounds_.loadCorrectSounds();
+    tray_ = engine::newGroup();
+    overlay_ = engine::newGroup();
+}
+
+DragMatchScene::~DragMatchScene() {
+    // A scene torn down without its hide (the app closing) still lets go of its pop.
+    if (engine::Runtime::exists() && rt().audio().isLoaded(pop_)) disposeAudio(pop_);
+}
+
+int DragMatchScene::level() const {
+    return manager_ ? manager_->currentLevel : 1;
+}
+
+void DragMatchScene::create() {
+    createBackgroundImage(view(), BACKGROUND);
+    hearts_ = HeartCreator::create();
+    view().insert(hearts_->group());
+    view().insert(tray_);
+    view().insert(overlay_);
+    animals_ = ButterflyCreator::create(ANIMAL_PERIOD_MS);
+    view().insert(animals_->group());
+    animals_->createAndMoveButterflies();
+    balloons_ = BalloonCreator::create();
+    view().insert(balloons_->group());
+    if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);
+    auto label = engine::newText(overlay_.get(), "Level " + std::to_string(level()), 960 - screenLeft, 100,
+                                 engine::FontKind::Bold, 30);
+    label->fill = rgb(255, 255, 255);
+    setNumberRange();
+    createExercises();
+    createAnswerTray();
+    overlay_->toFront();
+
+    completion_.hadMistake = false;
+    completion_.hearts = hearts_;
+    completion_.balloons = balloons_;
+    completion_.overlay = overlay_;
+    completion_.manager = manager_;
+    completion_.sceneTimers = &sceneTimers_;
+    completion_.click = clickSound();
+    completion_.values = values_;
+    completion_.guard = guard();
+}
+
+void DragMatchScene::setNumberRange() {
+    numberRange_ = dragMatch::numberRangeFor(level());
+}
+
+void DragMatchScene::createExercises() {
+    auto draw = randomDraw();
+    for (int i = 0; i < 2; ++i) {
+        exercises_[size_t(i)] = mode_.generateExercise(numberRange_, level(), draw);
+        if (mode_.turnsToText && mode_.turnsToText(exercises_[size_t(i)], numberRange_)) useImages_ = false;
+        auto card = mode_.buildCard(exercises_[size_t(i)], useImages_);
+        cards_[size_t(i)] = card;
+        view().insert(card->group());
+        engine::ObjPtr slot = card->answerSlot();
+        if (!slot) continue;
+        slot->fields.belongTo = i == 0 ? GROUP_EXO_1 : GROUP_EXO_2;
+        // Bodies sit on what the child sees, so the box needs no offset for the card's travel.
+        rt().physics().addBody(slot, engine::BodyType::Dynamic,
+                               {slot->width() / 6, slot->height() / 6, 0, 0});
+        slots_.push_back({slot, i});
+    }
+}
+
+void DragMatchScene::createAnswerTray() {
+    answers_ = mode_.answerSet(numberRange_, exercises_[0].answer, exercises_[1].answer,
+                               [](std::vector<int>& list) { shuffleTable(list); });
+    tileTextSize_ = mode_.textSize ? mode_.textSize(answers_) : 150;
+    // A tray number above the largest picture has none: the four tiles then show text, so
+    // that no tile stands empty and all four look alike.
+    tilesUseImages_ = useImages_ && std::all_of(answers_.begin(), answers_.end(),
+                                                [](int v) { return v >= 1 && v <= MAX_IMAGE_VALUE; });
+    tray_->toFront();
+    engine::Guard alive = guard();
+    for (size_t n = 1; n <= answers_.size(); ++n) {
+        int value = answers_[n - 1];
+        engine::ObjPtr tile;
+        engine::SensorBox box;
+        if (tilesUseImages_) {
+            tile = engine::newImage(tray_.get(), ExerciseCreator::numberImage(value));
+            scaleObj(tile, TILE_SCALE);
+            box = {tile->width() / 6, tile->height() / 6, 0, 0};
+        } else {
+            tile = engine::newEmbossedText(tray_.get(), std::to_string(value), 0, 0, engine::FontKind::Bold,
+                                           tileTextSize_);
+            box = {tile->width() / 4, tile->height() / 4, 0, 0};
+        }
+        DragObject(
+            tile,
+            [this, alive](engine::DisplayObject& o) {
+                if (!alive.expired()) onTileDragBegin(o);
+            },
+            [](engine::DisplayObject&) {},
+            [this, alive](engine::DisplayObject& o) {
+                if (!alive.expired()) onTileDragEnd(o);
+            });
+        rt().physics().addBody(tile, engine::BodyType::Dynamic, box);
+        tile->fields.id = int(n);
+        tile->fields.value = value;
+        tiles_.push_back({tile, int(n), value, tile->xScale, tile->yScale});
+    }
+    imageTableCreator::new2(*tray_, int(answers_.size()), centerX, 4, TRAY_PITCH, TRAY_PITCH,
+                            screenBottom + 100);
+    for (int n = 1; n <= tray_->numChildren() && n <= int(homePositions_.size()); ++n) {
+        const auto& child = tray_->child(n - 1);
+        homePositions_[size_t(n - 1)] = {child->x, child->y};
+        print("x = " + number(child->x) + ", y = " + number(child->y));
+    }
+}
+
+void DragMatchScene::show(engine::ScenePhase phase) {
+    if (phase != engine::ScenePhase::Did) return;
+    gameActive_ = true;
+    collisionListener_ =
+        rt().physics().addCollisionListener([this](engine::CollisionEvent& e) { onCollision(e); }, guard());
+    engine::SoundHandle pop = pop_;
+    cards_[0]->moveDown([pop] { rt().audio().play(pop); });
+    if (mode_.trayTiming.start == TrayTiming::Start::AfterSecondCard) {
+        cards_[1]->moveDown2([this, pop] {
+            rt().audio().play(pop);
+            raiseAnswerTray();
+        });
+    } else {
+        cards_[1]->moveDown2([this, pop] {
+            rt().audio().play(pop);
+            cardsInPlace_ = true;
+        });
+        trayPoll_ = rt().timers().performWithDelay(
+            mode_.trayTiming.pollMs,
+            [this](engine::TimerEvent&) {
+                if (!cardsInPlace_) return;
+                rt().timers().cancel(trayPoll_);
+                raiseAnswerTray();
+            },
+            0, guard());
+        sceneTimers_.push_back(trayPoll_);
+    }
+    rt().scenes().removeHidden();
+}
+
+void DragMatchScene::raiseAnswerTray() {
+    engine::TweenParams p;
+    p.to.y = TRAY_REST_Y;
+    p.delay = mode_.trayTiming.delayMs;
+    p.time = mode_.trayTiming.riseMs;
+    p.guard = guard();
+    engine::SoundHandle pop = pop_;
+    p.onComplete = [pop](engine::DisplayObject&) { rt().audio().play(pop); };
+    rt().tweens().to(tray_, p);
+}
+
+void DragMatchScene::onTileDragBegin(engine::DisplayObject& o) {
+    rt().audio().play(clickSound());
+    if (Tile* t = tileOf(&o)) {
+        t->restXScale = o.xScale;
+        t->restYScale = o.yScale;
+    }
+    scaleObj(&o, DRAG_SCALE);
+}
+
+void DragMatchScene::onTileDragEnd(engine::DisplayObject& o) {
+    Tile* t = tileOf(&o);
+    if (!t || o.removed()) return;  // matched while dragged: nothing left to put back
+    // Back to the size it had before the drag, so that no tile grows drag by drag.
+    o.xScale = t->restXScale;
+    o.yScale = t->restYScale;
+    if (t->id >= 1 && t->id <= int(homePositions_.size())) {
+        const Home& h = homePositions_[size_t(t->id - 1)];
+        positionObj(&o, h.x, h.y);
+    }
+}
+
+DragMatchScene::Tile* DragMatchScene::tileOf(const engine::DisplayObject* o) {
+    for (auto& t : tiles_)
+        if (t.obj.get() == o && o) return &t;
+    return nullptr;
+}
+
+DragMatchScene::Slot* DragMatchScene::slotOf(const engine::DisplayObject* o) {
+    for (auto& s : slots_)
+        if (s.obj.get() == o && o) return &s;
+    return nullptr;
+}
+
+void DragMatchScene::onCollision(engine::CollisionEvent& e) {
+    if (!gameActive_) {
+        print("game not active: onCollision has been ignored");
+        return;
+    }
+    if (e.phase != "began") return;
+    // Only a tile over a slot is a match: a tile over a tile (two equal results) or
+    // anything of another scene is ignored.
+    Tile* tile = tileOf(e.object1.get());
+    Slot* slot = slotOf(e.object2.get());
+    if (!tile || !slot) {
+        tile = tileOf(e.object2.get());
+        slot = slotOf(e.object1.get());
+    }
+    if (!tile || !slot) return;
+    auto slotObj = slot->obj.lock();
+    auto tileObj = tile->obj.lock();
+    if (!slotObj || !tileObj || !slotObj->fields.value || *slotObj->fields.value != tile->value) return;
+
+    solvedCount_ += 1;
+    placeNumberInCard(*slot, tile->value);
+    Tile matched = *tile;
+    checkAnswer(matched);
+    slotObj->removeSelf();
+    tileObj->removeSelf();
+}
+
+void DragMatchScene::placeNumberInCard(const Slot& slot, int value) {
+    auto slotObj = slot.obj.lock();
+    auto& card = cards_[size_t(slot.card)];
+    if (!slotObj || !card) return;
+    engine::Group& group = *card->group();
+    engine::ObjPtr shown;
+    if (useImages_) {
+        shown = engine::newImage(&group, ExerciseCreator::numberImage(value));
+        scaleObj(shown, PLACED_NUMBER_SCALE);
+    } else {
+        shown = engine::newEmbossedText(&group, std::to_string(value), 0, 0, engine::FontKind::Bold,
+                                        PLACED_TEXT_SIZE);
+    }
+    shown->fields.value = value;
+    positionObj(shown, slotObj->x, slotObj->y);
+    shown->toFront();
+}
+
+void DragMatchScene::checkAnswer(const Tile& tile) {
+    bool correct = tile.value == exercises_[0].answer || tile.value == exercises_[1].answer;
+    if (!correct) return;
+    if (showsCorrectImage(myScore)) showAnswerFeedback();
+    if (solvedCount_ == 2) awardHeart(completion_);
+    correctSounds_.playCorrectSound();
+}
+
+void DragMatchScene::showAnswerFeedback() {
+    auto image = engine::newImage(overlay_.get(), CORRECT_IMAGE);
+    positionObj(image, centerX, centerY);
+    scaleObj(image, FEEDBACK_SCALE);
+    engine::TweenParams fade;
+    fade.to.alpha = 0;
+    fade.delay = FEEDBACK_FADE_DELAY_MS;
+    fade.time = FEEDBACK_FADE_MS;
+    fade.guard = guard();
+    fade.onComplete = [](engine::DisplayObject& o) { o.removeSelf(); };
+    rt().tweens().to(image, fade);
+    sceneTimers_.push_back(rt().timers().performWithDelay(
+        FOLLOW_UP_MS, [this](engine::TimerEvent&) { prepareNextExercise(); }, 1, guard()));
+}
+
+void DragMatchScene::prepareNextExercise() {
+    if (solvedCount_ != 2) return;
+    engine::TweenParams drop;
+    drop.to.y = screenBottom + 100;
+    drop.delay = TRAY_DROP_DELAY_MS;
+    drop.time = TRAY_DROP_MS;
+    drop.guard = guard();
+    drop.onComplete = [](engine::DisplayObject& tray) { tray.removeSelf(); };
+    rt().tweens().to(tray_, drop);
+    for (auto& card : cards_)
+        if (card) card->moveUp();
+    createNextButtons();
+    solvedCount_ = 0;
+}
+
+void DragMatchScene::createNextButtons() {
+    auto slideIn = [this](const engine::ObjPtr& button, double x) {
+        engine::TweenParams p;
+        p.to.x = x;
+        p.delay = NEXT_SLIDE_DELAY_MS;
+        p.guard = guard();
+        rt().tweens().to(button, p);
+    };
+
+    engine::ButtonOptions smileyOpts;
+    smileyOpts.defaultFile = happySmiley(mRandom(HAPPY_SMILEYS));
+    smileyOpts.overFile = happySmiley(mRandom(HAPPY_SMILEYS));
+    smileyOpts.width = smileyOpts.height = NEXT_BUTTON_SIZE;
+    smileyOpts.onRelease = [this](engine::TouchEvent&) { goToNextExercise(); };
+    auto smiley = engine::newButton(overlay_.get(), smileyOpts);
+    smiley->fields.name = "smileyButton";
+    positionObj(smiley, screenLeft - 200, centerY - 120);
+    slideIn(smiley, centerX - 20);
+    engine::Handle<> smileyHandle(smiley);
+    sceneTimers_.push_back(rt().timers().performWithDelay(
+        BOBBING_START_MS,
+        [this, smileyHandle](engine::TimerEvent&) {
+            if (auto s = smileyHandle.lock())
+                smileyBobbing_ = TopDownImageMover::new2(s, centerY - 120, BOBBING_AMPLITUDE);
+        },
+        1, guard()));
+
+    engine::ButtonOptions nextOpts;
+    nextOpts.defaultFile = NEXT_IMAGE;
+    nextOpts.overFile = NEXT_PRESSED_IMAGE;
+    nextOpts.width = nextOpts.height = NEXT_BUTTON_SIZE;
+    nextOpts.onRelease = [this](engine::TouchEvent&) { goToNextExercise(); };
+    auto next = engine::newButton(overlay_.get(), nextOpts);
+    next->fields.name = "nextButton";
+    positionObj(next, screenLeft - 200, centerY + 100);
+    scaleObj(next, 0.8);
+    slideIn(next, centerX);
+}
+
+void DragMatchScene::goToNextExercise() {
+    rt().audio().play(clickSound());
+    sceneTimers_.push_back(rt().timers().performWithDelay(
+        TWIN_DELAY_MS,
+        [this](engine::TimerEvent&) {
+            rt().scenes().gotoScene(twinOf(name()), {engine::SceneOptions::Effect::Fade, -1});
+        },
+        1, guard()));
+}
+
+void DragMatchScene::hide(engine::ScenePhase phase) {
+    if (phase != engine::ScenePhase::Did) return;
+    gameActive_ = false;
+    if (collisionListener_) rt().physics().removeCollisionListener(*collisionListener_);
+    collisionListener_.reset();
+    rt().tweens().cancelAll();
+    // The follow-ups, the bobbing start, the tray's poll, the twin change and the return.
+    cancelAllTimers(sceneTimers_);
+    if (smileyBobbing_) smileyBobbing_->destroy();
+    if (animals_) animals_->destroy();
+    if (balloons_) balloons_->destroy();
+    for (auto& card : cards_)
+        if (card) card->destroy();
+    if (hearts_) hearts_->destroy();
+    correctSounds_.disposeCorrectSounds();
+    disposeAudio(pop_);
+}
+
+std::unique_ptr<engine::Scene> makeDragMatchScene(const DragMatchMode& mode) {
+    return std::make_unique<DragMatchScene>(mode);
+}
+
+}  // namespace mm

@@ -1,0 +1,275 @@
+// Addition played as a child plays it, headless and seeded, through the control mode: from
+// the chooser's level tile through ten visits of the two twin scenes to the stars, and the
+// ways a visit can go astray (a wrong drop, leaving during a follow-up, the last pair).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/my_score.h"
+#include "progress/level_manager.h"
+#include "support/test_app.h"
+#include "tests/scenario/drag_match_player.h"
+
+using mmtest::DragMatchPlayer;
+using mmtest::json;
+using mmtest::TestApp;
+
+namespace {
+
+const std::string CHOOSER = "scene_chooseLevel_addition";
+const std::string PLAY = "scene_addition";
+const std::string TWIN = "scene_addition2";
+
+class AdditionScenario : public ::testing::Test {
+  protected:
+    TestApp app;
+    DragMatchPlayer player{[this](const std::string& c) { return app.cmd(c); }};
+
+    void goToChooser() {
+        app.rt().scenes().gotoScene(CHOOSER);
+        ASSERT_TRUE(player.waitForScene(CHOOSER));
+    }
+    // Taps the level's tile: the chooser's grid tile (levelNum), or its stand-in button.
+    void tapLevelTile(int level) {
+        json tree = app.state()["tree"];
+        auto found = DragMatchPlayer::nodes(tree, [&](const json& n) {
+            const json& f = n["fields"];
+            return n.value("touchable", false) &&
+                   (f.value("levelNum", 0) == level || f.value("name", "") == std::to_string(level));
+        });
+        ASSERT_FALSE(found.empty()) << "no tile for level " << level;
+        auto [x, y] = DragMatchPlayer::centre(found.front());
+        app.tap(x, y);
+    }
+    void enterLevelOne() {
+        goToChooser();
+        tapLevelTile(1);
+        ASSERT_TRUE(player.waitForScene(PLAY));
+        ASSERT_TRUE(player.waitForTray());
+    }
+    json counts() { return app.state()["counts"]; }
+    int earnedHearts(const json& tree) {
+        // The earned row is the one whose hearts show "images/heart2.png".
+        return int(DragMatchPlayer::nodes(tree, [](const json& n) {
+                       return n.value("file", "") == "images/heart2.png" && n.value("visible", false) &&
+                              n["type"] == "button";
+                   }).size());
+    }
+    size_t countFile(const json& tree, const std::string& file) {
+        return mmtest::nodesWithFile(tree, file).size();
+    }
+    static bool isHappySmiley(const json& n) {
+        return n["type"] == "image" && n.value("file", "").rfind("images/smilies/happy/", 0) == 0;
+    }
+};
+
+TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
+    goToChooser();
+    json before = counts();
+    tapLevelTile(1);
+    ASSERT_TRUE(player.waitForScene(PLAY));
+
+    std::vector<std::string> visited;
+    double finishedAt = 0;
+    for (int visit = 1; visit <= 10; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        ASSERT_TRUE(player.waitForTray());
+        json s = app.state();
+        visited.push_back(s["scene"]);
+        EXPECT_EQ(s["score"]["levelCurrentHeart"], visit - 1);
+        EXPECT_EQ(earnedHearts(s["tree"]), visit - 1) << "a new visit's bar shows the hearts so far";
+        ASSERT_TRUE(player.solveSlot("G2"));
+        auto last = player.solveSlot("G1");
+        ASSERT_TRUE(last);
+        if (visit < 10) {
+            s = app.state();
+            EXPECT_EQ(s["score"]["levelCurrentHeart"], visit);
+            EXPECT_EQ(s["score"]["levelCurrentScore"], visit);
+            EXPECT_EQ(earnedHearts(s["tree"]), visit);
+            ASSERT_TRUE(player.press(visit % 2 ? "nextButton" : "smileyButton"));
+            ASSERT_TRUE(player.waitForScene(visit % 2 ? TWIN : PLAY));
+        } else {
+            finishedAt = *last;
+        }
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 10; ++i) expected.push_back(i % 2 ? TWIN : PLAY);
+    EXPECT_EQ(visited, expected) << "the play scene and its twin alternate";
+
+    // The finishing match: stars stored, next level open, the score back to 0 while the
+    // bar keeps its ten hearts, a smiley growing from a tenth and balloons rising.
+    json s = app.state();
+    EXPECT_EQ(s["score"]["levelCurrentHeart"], 0);
+    EXPECT_EQ(s["score"]["levelCurrentScore"], 0);
+    EXPECT_EQ(earnedHearts(s["tree"]), 10);
+    EXPECT_TRUE(app.logged("levelNum\t2"));
+    auto smileys = DragMatchPlayer::nodes(s["tree"], isHappySmiley);
+    ASSERT_EQ(smileys.size(), 1u);
+    EXPECT_LT(smileys[0]["xScale"].get<double>(), 0.2);
+    json records = app.cmd("records")["records"]["zorblm_levels_addition"];
+    EXPECT_EQ(records["starsOnLevel"][0], 3);
+    EXPECT_EQ(records["locked"][1], false);
+    EXPECT_EQ(records["locked"][2], true);
+
+    app.wait(2000);
+    s = app.state();
+    smileys = DragMatchPlayer::nodes(s["tree"], isHappySmiley);
+    ASSERT_EQ(smileys.size(), 1u);
+    EXPECT_NEAR(smileys[0]["xScale"].get<double>(), 1.0, 0.05);
+    auto balloons = DragMatchPlayer::nodes(
+        s["tree"], [](const json& n) { return n.value("file", "").rfind("images/balloons/", 0) == 0; });
+    EXPECT_GE(balloons.size(), 4u);
+    EXPECT_TRUE(mmtest::nodesWithFile(s["tree"], "images/correct2.png").empty())
+        << "the last pair gets no correct image";
+    EXPECT_FALSE(DragMatchPlayer::named(s["tree"], "nextButton")) << "nor next buttons";
+
+    // The chooser follows 10000 ms after the finishing match, after the click.
+    app.wait(finishedAt + 10000 - app.rt().now() - 50);
+    EXPECT_EQ(app.scene(), visited.back());
+    EXPECT_FALSE(app.rt().scenes().transitioning());
+    EXPECT_TRUE(DragMatchPlayer::nodes(app.state()["tree"], isHappySmiley).empty()) << "faded and removed";
+    app.clearCollected();
+    app.wait(100);
+    EXPECT_TRUE(app.rt().scenes().transitioning());
+    bool clicked = false;
+    for (auto& snd : app.sounds()) clicked = clicked || snd["file"] == "audio/clickbutton.mp3";
+    EXPECT_TRUE(clicked);
+    ASSERT_TRUE(player.waitForScene(CHOOSER));
+
+    // Nothing of the ten visits is left behind.
+    EXPECT_EQ(counts(), before);
+}
+
+TEST_F(AdditionScenario, AWrongDropGoesHomeAndEarnsNothing) {
+    enterLevelOne();
+    json s = app.state();
+    auto slots = DragMatchPlayer::slots(s["tree"]);
+    ASSERT_EQ(slots.size(), 2u);
+    std::map<std::string, int> slotValue;
+    for (auto& n : slots) slotValue[n["fields"]["belongTo"]] = n["fields"]["value"];
+    // A tile that fits neither slot, dropped on the upper one.
+    std::optional<json> wrong;
+    for (auto& t : DragMatchPlayer::tiles(s["tree"])) {
+        int v = t["fields"]["value"];
+        if (v != slotValue["G1"] && v != slotValue["G2"]) wrong = t;
+    }
+    ASSERT_TRUE(wrong);
+    std::optional<json> upper;
+    for (auto& n : slots)
+        if (n["fields"]["belongTo"] == "G1") upper = n;
+    app.clearCollected();
+    // Sideways first, so that the way does not pass over the lower slot.
+    auto from = DragMatchPlayer::centre(*wrong);
+    auto to = DragMatchPlayer::centre(*upper);
+    app.cmd("touch began " + std::to_string(from.first) + " " + std::to_string(from.second));
+    app.cmd("touch moved " + std::to_string(from.first) + " " + std::to_string(to.second));
+    app.cmd("touch moved " + std::to_string(to.first) + " " + std::to_string(to.second));
+    json held = app.state();
+    auto tileWithId = [](const json& tree, int id) {
+        std::vector<json> out;
+        for (auto& t : DragMatchPlayer::tiles(tree))
+            if (t["fields"]["id"] == id) out.push_back(t);
+        return out;
+    };
+    int wrongId = (*wrong)["fields"]["id"];
+    auto heldTile = tileWithId(held["tree"], wrongId);
+    ASSERT_EQ(heldTile.size(), 1u);
+    EXPECT_NEAR(heldTile[0]["xScale"].get<double>(), 0.8 * 1.5, 1e-9) << "a held tile is larger";
+    app.cmd("touch ended " + std::to_string(to.first) + " " + std::to_string(to.second));
+    app.wait(1500);
+
+    s = app.state();
+    EXPECT_EQ(DragMatchPlayer::slots(s["tree"]).size(), 2u) << "both slots still open";
+    EXPECT_EQ(s["score"]["levelCurrentHeart"], 0);
+    auto back = tileWithId(s["tree"], wrongId);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_DOUBLE_EQ(back[0]["stageX"].get<double>(), (*wrong)["stageX"].get<double>()) << "back home";
+    EXPECT_DOUBLE_EQ(back[0]["stageY"].get<double>(), (*wrong)["stageY"].get<double>());
+    EXPECT_DOUBLE_EQ(back[0]["xScale"].get<double>(), 0.8) << "at the size it had before the drag";
+    EXPECT_TRUE(mmtest::nodesWithFile(s["tree"], "images/correct2.png").empty());
+    ASSERT_EQ(app.sounds().size(), 1u) << "only the click of the drag's start";
+    EXPECT_EQ(app.sounds()[0]["file"], "audio/clickbutton.mp3");
+
+    // The visit goes on as before.
+    EXPECT_TRUE(player.solvePair());
+    EXPECT_EQ(app.state()["score"]["levelCurrentHeart"], 1);
+}
+
+TEST_F(AdditionScenario, LeavingSoonAfterAMatchRunsNoFollowUp) {
+    struct Case {
+        const char* how;
+        bool backButton;
+        int heartsAfter;  // the back button resets the level score, the back key keeps it
+    } cases[] = {{"back button", true, 0}, {"back key", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        mm::myScore.resetScore();
+        goToChooser();
+        json before = counts();
+        tapLevelTile(1);
+        ASSERT_TRUE(player.waitForScene(PLAY));
+        ASSERT_TRUE(player.waitForTray());
+        ASSERT_TRUE(player.solvePair());
+        app.wait(300);  // well within the 1000 ms of the follow-up
+        if (c.backButton) {
+            json s = app.state();
+            auto back = mmtest::nodesWithFile(s["tree"], "images/back.png");
+            ASSERT_FALSE(back.empty());
+            auto [x, y] = DragMatchPlayer::centre(back.front());
+            app.tap(x, y);
+        } else {
+            app.key("back", "down");
+            app.key("back", "up");
+        }
+        ASSERT_TRUE(player.waitForScene(CHOOSER));
+        EXPECT_EQ(counts(), before) << "nothing of the visit is left";
+        app.clearCollected();
+        app.wait(3000);
+        json s = app.state();
+        EXPECT_EQ(s["scene"], CHOOSER);
+        EXPECT_FALSE(DragMatchPlayer::named(s["tree"], "nextButton"));
+        EXPECT_FALSE(DragMatchPlayer::named(s["tree"], "smileyButton"));
+        EXPECT_TRUE(app.sounds().empty()) << "nothing of the visit plays on";
+        EXPECT_EQ(s["score"]["levelCurrentHeart"], c.heartsAfter);
+    }
+}
+
+TEST_F(AdditionScenario, ThePairThatEarnsTheTenthHeartShowsNoCorrectImage) {
+    mm::myScore.levelCurrentHeart = 9;
+    mm::myScore.levelCurrentScore = 9;
+    enterLevelOne();
+    // Watch every frame of the two matches for the correct image.
+    size_t seenCorrect = 0;
+    for (const char* slot : {"G2", "G1"}) {
+        ASSERT_TRUE(player.solveSlot(slot));
+        for (int i = 0; i < 10; ++i) {
+            seenCorrect += mmtest::nodesWithFile(app.state()["tree"], "images/correct2.png").size();
+            app.wait(100);
+        }
+    }
+    EXPECT_EQ(seenCorrect, 0u);
+    json s = app.state();
+    EXPECT_EQ(s["score"]["levelCurrentHeart"], 0) << "the level was finished";
+    EXPECT_EQ(earnedHearts(s["tree"]), 10);
+    EXPECT_EQ(app.cmd("records")["records"]["zorblm_levels_addition"]["starsOnLevel"][0], 3);
+    app.wait(3000);
+    EXPECT_FALSE(DragMatchPlayer::named(app.state()["tree"], "nextButton"));
+}
+
+TEST_F(AdditionScenario, WithEightHeartsBothMatchesShowTheCorrectImageAndTheButtonsFollow) {
+    mm::myScore.levelCurrentHeart = 8;
+    mm::myScore.levelCurrentScore = 8;
+    enterLevelOne();
+    ASSERT_TRUE(player.solveSlot("G2"));
+    EXPECT_EQ(mmtest::nodesWithFile(app.state()["tree"], "images/correct2.png").size(), 1u);
+    ASSERT_TRUE(player.solveSlot("G1"));
+    json s = app.state();
+    EXPECT_GE(mmtest::nodesWithFile(s["tree"], "images/correct2.png").size(), 1u);
+    EXPECT_EQ(s["score"]["levelCurrentHeart"], 9);
+    ASSERT_TRUE(player.press("nextButton"));
+    EXPECT_TRUE(player.waitForScene(TWIN));
+}
+
+}  // namespace
