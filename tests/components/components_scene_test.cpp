@@ -253,8 +253,9 @@ TEST(ComponentsScene, MissingNumberCardCountingGridAndNumberRowShowInTheStateDum
     int values[] = {4, 12, 7, 30};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(row[i]["fields"], json({{"id", int(i) + 1}, {"value", values[i]}}));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(row[i]["bounds"][0].get<double>() - row[i - 1]["bounds"][2].get<double>(), 60, 1e-3);
+        }
     }
     EXPECT_NEAR(row[0]["bounds"][0].get<double>() - mm::screenLeft,
                 mm::screenRight - row[3]["bounds"][2].get<double>(), 1e-3);
