@@ -2,13 +2,14 @@
 
 #include "app/scene_names.h"
 #include "app/standin_scenes.h"
+#include "menu/menu_scene.h"
 #include "modes/addition/addition.h"
 #include "modes/drag_match/drag_match_scene.h"
 
 namespace mm {
 
 void registerScenes(engine::SceneManager& manager) {
-    manager.registerScene(SCENE_MENU, [] { return makeStandInMenu(); });
+    manager.registerScene(SCENE_MENU, [] { return makeMenuScene(); });
     for (const ModeScenes& m : modeScenes()) {
         std::string mode = m.mode;
         manager.registerScene(m.chooser, [mode] { return makeStandInChooser(mode); });

@@ -34,25 +34,6 @@ void title(engine::Group& parent, const std::string& name) {
     t->fill = rgb(255, 255, 255);
 }
 
-class StandInMenu : public engine::Scene {
-  public:
-    StandInMenu() { backKey::gotoScene("exit"); }
-    void create() override {
-        // The background goes into its own group at the bottom, as the full menu has it.
-        createBackgroundImage(*engine::newGroup(&view()), "images/background.png");
-        title(view(), SCENE_MENU);
-        const char* modes[] = {"counting",    "missing_number", "addition",
-                               "subtraction", "multiplication", "division"};
-        for (int i = 0; i < 6; ++i) {
-            const ModeScenes* m = modeByMode(modes[i]);
-            std::string target = m->chooser;
-            labelButton(view(), m->mode, centerX + (i % 2 == 0 ? -150 : 150), 200 + (i / 2) * 110, [target] {
-                rt().scenes().gotoScene(target, {SceneOptions::Effect::Fade, -1});
-            });
-        }
-    }
-};
-
 class StandInChooser : public engine::Scene {
   public:
     explicit StandInChooser(const ModeScenes& m) : m_(m) { backKey::gotoScene(SCENE_MENU); }
@@ -108,9 +89,6 @@ class StandInPlay : public engine::Scene {
 };
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeStandInMenu() {
-    return std::make_unique<StandInMenu>();
-}
 std::unique_ptr<engine::Scene> makeStandInChooser(const std::string& mode) {
     return std::make_unique<StandInChooser>(*modeByMode(mode));
 }

@@ -8,7 +8,6 @@
 
 namespace mm {
 
-std::unique_ptr<engine::Scene> makeStandInMenu();
 std::unique_ptr<engine::Scene> makeStandInChooser(const std::string& mode);
 std::unique_ptr<engine::Scene> makeStandInPlay(const std::string& mode);
 

@@ -1,0 +1,261 @@
+#include "menu/menu_scene.h"
+
+#include <array>
+#include <string>
+
+#include "app/back_key.h"
+#include "app/common.h"
+#include "app/constants.h"
+#include "app/globals.h"
+#include "app/my_ads.h"
+#include "app/scene_names.h"
+#include "components/butterfly_creator.h"
+#include "components/top_down_image_mover.h"
+
+namespace mm {
+
+namespace {
+
+using engine::ScenePhase;
+
+constexpr double EDGE_INSET = 64;  // the sun and the music switch keep this from the right edge
+constexpr double SUN_SIZE = 119.733;
+constexpr double SUN_Y = 48;
+constexpr double SUN_SWING = 45;  // degrees either side of upright
+constexpr double SUN_FIRST_MS = 3000;
+constexpr double SUN_SWING_MS = 5000;
+constexpr double TITLE_W = 1000, TITLE_H = 64, TITLE_Y = 48;
+constexpr double ANIMAL_SIZE = 100;
+constexpr double ANIMAL_Y = 672;
+constexpr double ANIMAL_BOB = 20;
+constexpr std::array<double, 3> ANIMAL_X = {312, 504, 712};
+constexpr int ANIMAL_PICTURES = 100;
+constexpr double FLYING_PERIOD_MS = 3000;
+constexpr double SWITCH_W = 94.205, SWITCH_H = 97.829;
+constexpr double PICTURE_W = 335.532, PICTURE_H = 147.634;
+constexpr double LABEL_W = 290.399, LABEL_H = 67.738;
+constexpr double MENU_VOLUME = 0.75;
+constexpr double MUSIC_FADE_IN_MS = 5000;
+constexpr double FIRST_AD_DELAY_MS = 1000;
+
+const std::string CLICK_SOUND = "audio/clickbutton.mp3";
+const std::string MUSIC_ON = "on";
+const std::string MUSIC_OFF = "off";
+
+// A mode's two buttons: the picture and, above it, its label.
+struct ModeButton {
+    const std::string& mode;
+    const char* picture;  // "images/btn-<picture>.png", pressed "images/btn-<picture>2.png"
+    double x, pictureY, labelY;
+};
+
+// In the order they are made, so that the drawing order is the same on every entry.
+const std::array<ModeButton, 6>& modeButtons() {
+    static const std::array<ModeButton, 6> buttons = {{
+        {COUNTING, "counting", 320, 176, 175},
+        {MISSING_NUMBER, "missing-number", 704, 176, 175},
+        {ADDITION, "addition", 320, 340, 340},
+        {SUBTRACTION, "subtraction", 704, 340, 340},
+        {DIVISION, "division", 704, 512, 510},
+        {MULTIPLICATION, "multiplication", 320, 512, 510},
+    }};
+    return buttons;
+}
+
+class MenuScene : public engine::Scene {
+  public:
+    MenuScene()
+        : backgroundGroup_(engine::newGroup()),
+          animalGroup_(engine::newGroup()),
+          buttonGroup_(engine::newGroup()) {
+        backKey::gotoScene("exit");
+        click_ = rt().audio().loadSound(CLICK_SOUND);
+    }
+
+    // A menu torn down without its hide (the app closing) still releases its click.
+    ~MenuScene() override {
+        if (engine::Runtime::exists()) disposeAudio(click_);
+    }
+
+    void create() override {
+        log("scene_menu : create()");
+        view().insert(backgroundGroup_);
+        view().insert(animalGroup_);
+        view().insert(buttonGroup_);
+
+        createBackgroundImage(*backgroundGroup_, "images/background.png");
+        createTitle();
+        createSun();
+        for (const ModeButton& b : modeButtons()) createModeButtons(b);
+        createAnimals();
+
+        // Inserted last, so the flying animals pass in front of everything.
+        flying_ = ButterflyCreator::create(FLYING_PERIOD_MS);
+        view().insert(flying_->group());
+        flying_->createAndMoveButterflies();
+
+        rockSun(SUN_SWING, SUN_FIRST_MS);
+        bobbing_ = TopDownImageMover::create(animalGroup_, ANIMAL_Y, ANIMAL_BOB);
+        startMusic();
+        createMusicSwitch();
+    }
+
+    void show(ScenePhase) override { log("scene_menu : show()"); }
+
+    void hide(ScenePhase phase) override {
+        log("scene_menu : hide()");
+        if (phase != ScenePhase::Did) return;
+        // Every tween of the app, as the scenes agree: the chooser starts its own later.
+        rt().tweens().cancelAll();
+        if (flying_) flying_->destroy();
+        if (bobbing_) bobbing_->destroy();
+        disposeAudio(click_);
+        click_ = {};
+    }
+
+    void destroy() override { log("scene_menu : destroy()"); }
+
+  private:
+    void createTitle() {
+        auto title = engine::newImageRect(buttonGroup_.get(), "images/title.png", TITLE_W, TITLE_H);
+        title->x = centerX;
+        title->y = TITLE_Y;
+    }
+
+    void createSun() {
+        auto sun = engine::newImageRect(backgroundGroup_.get(), "images/sun.png", SUN_SIZE, SUN_SIZE);
+        sun->x = rightInset();
+        sun->y = SUN_Y;
+        sun_ = sun;
+    }
+
+    // 0 to +45 first, then from side to side without end.
+    void rockSun(double to, double time) {
+        auto sun = sun_.lock();
+        if (!sun) return;
+        engine::TweenParams p;
+        p.to.rotation = to;
+        p.time = time;
+        p.guard = guard();
+        p.onComplete = [this, to](engine::DisplayObject&) { rockSun(-to, SUN_SWING_MS); };
+        rt().tweens().to(sun, std::move(p));
+    }
+
+    void createModeButtons(const ModeButton& b) {
+        const std::string stem = std::string("images/btn-") + b.picture;
+        auto onRelease = [this, mode = b.mode](engine::TouchEvent&) { chooseMode(mode); };
+
+        engine::ButtonOptions picture;
+        picture.defaultFile = stem + ".png";
+        picture.overFile = stem + "2.png";
+        picture.width = PICTURE_W;
+        picture.height = PICTURE_H;
+        picture.onRelease = onRelease;
+        auto pictureButton = engine::newButton(buttonGroup_.get(), std::move(picture));
+        pictureButton->x = b.x;
+        pictureButton->y = b.pictureY;
+        pictureButton->fields.name = b.mode;
+
+        engine::ButtonOptions label;
+        label.defaultFile = std::string("images/text-") + b.picture + ".png";
+        label.width = LABEL_W;
+        label.height = LABEL_H;
+        label.onRelease = onRelease;
+        auto labelButton = engine::newButton(buttonGroup_.get(), std::move(label));
+        labelButton->x = b.x;
+        labelButton->y = b.labelY;
+        labelButton->fields.name = b.mode;
+    }
+
+    void createAnimals() {
+        for (double x : ANIMAL_X) {
+            std::string file = "images/animals/" + std::to_string(mRandom(ANIMAL_PICTURES)) + ".png";
+            auto animal = engine::newImageRect(animalGroup_.get(), file, ANIMAL_SIZE, ANIMAL_SIZE);
+            animal->x = x;
+            animal->y = ANIMAL_Y;
+        }
+    }
+
+    // One choice, one advert and one scene change: a second release while the menu is
+    // already on its way out (two fingers, or a tap during the fade) is ignored.
+    void chooseMode(const std::string& mode) {
+        if (chosen_ || rt().scenes().transitioning()) return;
+        const ModeScenes* scenes = modeByMode(mode);
+        if (!scenes) return;
+        chosen_ = true;
+        rt().audio().play(click_);
+        if (mRandom(2) == 1)
+            myAds::showSecondNetworkAdsWithDelay();
+        else
+            myAds::showAds(FIRST_AD_DELAY_MS, 1);  // the timer is the adverts' own, not ours
+        rt().scenes().gotoScene(scenes->chooser, {engine::SceneOptions::Effect::Fade, -1});
+    }
+
+    // The music starts once a run, on the first entry; later entries only set the volume,
+    // whether it plays or is paused.
+    void startMusic() {
+        engine::Audio& audio = rt().audio();
+        if (soundBackgroundChannel == 0)
+            soundBackgroundChannel =
+                audio.play(soundBackground, {.channel = 0, .loops = -1, .fadeInMs = MUSIC_FADE_IN_MS});
+        if (soundBackgroundChannel != 0) audio.setVolume(MENU_VOLUME, soundBackgroundChannel);
+    }
+
+    void createMusicSwitch() {
+        double x = rightInset();
+        double y = screenBottom - EDGE_INSET;
+        auto makePicture = [&](const char* file, const std::string& id) {
+            auto p = engine::newImageRect(buttonGroup_.get(), file, SWITCH_W, SWITCH_H);
+            p->x = x;
+            p->y = y;
+            p->fields.name = id;
+            p->addTapListener([this, id](engine::TapEvent&) {
+                toggleMusic(id);
+                return true;
+            });
+            return p;
+        };
+        auto on = makePicture("images/music_on.png", MUSIC_ON);
+        auto off = makePicture("images/music_off.png", MUSIC_OFF);
+        on->isVisible = !muteBackgroundMusic;
+        off->isVisible = muteBackgroundMusic;
+        musicOn_ = on;
+        musicOff_ = off;
+    }
+
+    void toggleMusic(const std::string& tapped) {
+        auto on = musicOn_.lock();
+        auto off = musicOff_.lock();
+        if (!on || !off) return;
+        muteBackgroundMusic = tapped == MUSIC_ON;
+        on->isVisible = !muteBackgroundMusic;
+        off->isVisible = muteBackgroundMusic;
+
+        int ch = soundBackgroundChannel;
+        if (ch == 0) return;
+        engine::Audio& audio = rt().audio();
+        if (muteBackgroundMusic && audio.isChannelPlaying(ch))
+            audio.pause(ch);
+        else if (!muteBackgroundMusic && audio.isChannelPaused(ch))
+            audio.resume(ch);
+    }
+
+    // x of the sun and the switch: 64 units left of the screen's right edge on any aspect
+    // (960 - screenLeft); the switch is as far above the bottom edge.
+    static double rightInset() { return screenRight - EDGE_INSET; }
+
+    std::shared_ptr<engine::Group> backgroundGroup_, animalGroup_, buttonGroup_;
+    engine::SoundHandle click_;
+    engine::Handle<engine::Image> sun_, musicOn_, musicOff_;
+    std::shared_ptr<FlyingAnimals> flying_;
+    std::shared_ptr<TopDownImageMover> bobbing_;
+    bool chosen_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> makeMenuScene() {
+    return std::make_unique<MenuScene>();
+}
+
+}  // namespace mm
