@@ -53,6 +53,25 @@ void walk(const DisplayObject& o, const Affine& parent, double parentAlpha, std:
     out.push_back(it);
 }
 
+bool isOpaque(SDL_Surface* s) {
+    if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format)) return true;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return false;
+    bool opaque = true;
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h && opaque; ++y) {
+        auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            if (row[x * 4 + 3] != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return opaque;
+}
+
 Uint8 u8(double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 }  // namespace
 
@@ -74,9 +93,12 @@ SDL_Texture* Renderer::imageTexture(const std::string& file) {
     if (auto it = images_.find(file); it != images_.end()) return it->second;
     SDL_Texture* tex = nullptr;
     if (SDL_Surface* s = IMG_Load(res_.resolve(file).c_str())) {
+        bool opaque = isOpaque(s);
         tex = SDL_CreateTextureFromSurface(r_, s);
         SDL_FreeSurface(s);
+        // Opaque pictures (the background) are copied, not blended: much cheaper in software.
         if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        if (tex && opaque) opaque_.insert(tex);
     } else {
         res_.logOnce("decode:" + file, "cannot decode picture \"" + file + "\": " + IMG_GetError());
     }
@@ -100,15 +122,55 @@ SDL_Texture* Renderer::textTexture(const Text& t, int px) {
 }
 
 void Renderer::quad(const DrawItem& it, SDL_Texture* tex, Color c, double dx, double dy) {
+    Point px[4];
+    for (int i = 0; i < 4; ++i)
+        px[i] = {lb_.offsetX + (it.corners[i].x + dx) * lb_.scale, lb_.offsetY + (it.corners[i].y + dy) * lb_.scale};
+    SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+    double ux = px[1].x - px[0].x, uy = px[1].y - px[0].y;  // along the top edge
+    double vx = px[3].x - px[0].x, vy = px[3].y - px[0].y;  // down the left edge
+    double w = std::hypot(ux, uy), h = std::hypot(vx, vy);
+    if (w < 1e-6 || h < 1e-6) return;
+    bool square = std::abs(ux * vx + uy * vy) < 1e-6 * w * h;  // no skew
+    if (square) {
+        // Rectangles go through the blitter, which is far faster than triangles in software.
+        bool mirrored = ux * vy - uy * vx < 0;
+        double ax = mirrored ? -ux : ux, ay = mirrored ? -uy : uy;
+        double angle = std::atan2(ay, ax) * 180.0 / M_PI;
+        double cx = (px[0].x + px[2].x) / 2, cy = (px[0].y + px[2].y) / 2;
+        SDL_FRect dst{float(cx - w / 2), float(cy - h / 2), float(w), float(h)};
+        bool upright = std::abs(angle) < 1e-6 && !mirrored;
+        if (!tex) {
+            if (upright) {
+                SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
+                SDL_RenderFillRectF(r_, &dst);
+                return;
+            }
+        } else {
+            SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+            SDL_SetTextureAlphaMod(tex, col.a);
+            if (opaque_.count(tex))
+                SDL_SetTextureBlendMode(tex, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            if (upright)
+                SDL_RenderCopyF(r_, tex, nullptr, &dst);
+            else
+                SDL_RenderCopyExF(r_, tex, nullptr, &dst, angle, nullptr,
+                                  mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+            return;
+        }
+    }
     SDL_Vertex v[4];
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
     for (int i = 0; i < 4; ++i) {
-        v[i].position.x = float(lb_.offsetX + (it.corners[i].x + dx) * lb_.scale);
-        v[i].position.y = float(lb_.offsetY + (it.corners[i].y + dy) * lb_.scale);
+        v[i].position.x = float(px[i].x);
+        v[i].position.y = float(px[i].y);
         v[i].color = col;
         v[i].tex_coord.x = uv[i][0];
         v[i].tex_coord.y = uv[i][1];
+    }
+    if (tex) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     }
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(r_, tex, v, 4, idx, 6);

@@ -2,6 +2,7 @@
 // in content units mapped to pixels by the letterbox transform.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,6 +53,7 @@ private:
     std::map<std::string, SDL_Texture*> images_;
     std::map<std::tuple<std::string, int, int>, SDL_Texture*> texts_;
     std::vector<DrawItem> list_;
+    std::set<SDL_Texture*> opaque_;
 };
 
 }  // namespace engine

@@ -1,0 +1,79 @@
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include "engine_test_util.h"
+
+using namespace engine;
+using enginetest::RuntimeTest;
+
+namespace {
+
+struct Shot {
+    SDL_Surface* s = nullptr;
+    ~Shot() {
+        if (s) SDL_FreeSurface(s);
+    }
+    SDL_Color at(int x, int y) const {
+        SDL_Color c{};
+        auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+        Uint32 v = 0;
+        std::memcpy(&v, p, s->format->BytesPerPixel);
+        SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    }
+};
+
+Shot take(Runtime& rt) {
+    auto path = std::filesystem::temp_directory_path() / ("mm-render-" + std::to_string(::getpid()) + ".png");
+    std::string err;
+    EXPECT_TRUE(rt.screenshot(path, &err)) << err;
+    Shot shot;
+    shot.s = IMG_Load(path.c_str());
+    std::filesystem::remove(path);
+    return shot;
+}
+
+}  // namespace
+
+TEST_F(RuntimeTest, RectanglesLandWhereTheTreeSaysUprightTurnedAndFaded) {
+    auto upright = newRect(&rt->stage(), 200, 200, 100, 60);
+    upright->fill = {1, 0, 0, 1};
+    auto turned = newRect(&rt->stage(), 600, 400, 200, 20);
+    turned->fill = {0, 1, 0, 1};
+    turned->rotation = 90;  // now 20 wide and 200 high
+    auto faded = newRect(&rt->stage(), 800, 150, 100, 100);
+    faded->fill = {1, 1, 1, 1};
+    faded->alpha = 0.5;
+    Shot shot = take(*rt);
+    ASSERT_NE(shot.s, nullptr);
+    struct Case {
+        int x, y;
+        int r, g, b;
+    } cases[] = {
+        {200, 200, 255, 0, 0}, {245, 225, 255, 0, 0}, {260, 200, 0, 0, 0},  // upright: 150..250 x 170..230
+        {600, 480, 0, 255, 0}, {680, 400, 0, 0, 0},                       // turned: x 590..610, y 300..500
+        {800, 150, 128, 128, 128},                                         // half-transparent white on black
+    };
+    for (auto c : cases) {
+        SDL_Color px = shot.at(c.x, c.y);
+        EXPECT_NEAR(px.r, c.r, 2) << c.x << "," << c.y;
+        EXPECT_NEAR(px.g, c.g, 2) << c.x << "," << c.y;
+        EXPECT_NEAR(px.b, c.b, 2) << c.x << "," << c.y;
+    }
+}
+
+TEST(RenderLetterbox, BandsAreDrawnOnAWideScreen) {
+    auto o = enginetest::headlessOptions();
+    o.screenWidth = 1920;
+    o.screenHeight = 1080;
+    Runtime rt(o);
+    // A rectangle over the whole visible screen, band included, as the background is drawn.
+    double left = rt.screenOriginX();
+    auto bg = newRect(&rt.stage(), 512, 384, 1024 - 2 * left, 768);
+    bg->fill = {0, 0, 1, 1};
+    Shot shot = take(rt);
+    ASSERT_NE(shot.s, nullptr);
+    EXPECT_EQ(shot.s->w, 1920);
+    EXPECT_EQ(shot.at(5, 540).b, 255);  // inside the left band
+    EXPECT_EQ(shot.at(1915, 540).b, 255);
+}
