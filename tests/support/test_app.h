@@ -56,7 +56,8 @@ public:
         a.screenHeight = o.height;
         a.seed = o.seed;
         a.environment = o.environment;
-        a.dataDir = o.dataDir.empty() ? data_.path() : o.dataDir;
+        dataDir_ = o.dataDir.empty() ? data_.path() : o.dataDir;
+        a.dataDir = dataDir_;
         app_ = std::make_unique<mm::App>(a);
         control_ = std::make_unique<mm::Controller>(*app_);
         app_->runtime().frame();
@@ -69,7 +70,8 @@ public:
 
     engine::Runtime& rt() { return app_->runtime(); }
     mm::App& app() { return *app_; }
-    const std::filesystem::path& dataDir() const { return data_.path(); }
+    // Where this game keeps its records (the given one, or its own temporary one).
+    const std::filesystem::path& dataDir() const { return dataDir_; }
 
     // Runs a control command; the answer's log lines and sounds are collected.
     json cmd(const std::string& line) {
@@ -108,6 +110,7 @@ public:
 
 private:
     TempDir data_;
+    std::filesystem::path dataDir_;
     std::unique_ptr<mm::App> app_;
     std::unique_ptr<mm::Controller> control_;
     json last_;
