@@ -129,6 +129,7 @@ TEST(FlyingAnimals, ATappedAnimalSwellsFadesClicksAndStillCrosses) {
 
 TEST(FlyingAnimals, DestroyRemovesEveryAnimalAndReleasesTheClick) {
     TestApp app;
+    mmtest::goToEmptyScene(app);
     auto& rt = app.rt();
     auto baseline = mmtest::running(rt);
     size_t soundsBefore = rt.audio().loadedCount();
@@ -166,6 +167,7 @@ TEST(FlyingAnimals, DestroyRemovesEveryAnimalAndReleasesTheClick) {
 
 TEST(FlyingAnimals, ForgettingDestroyLeavesNothingThatFires) {
     TestApp app;
+    mmtest::goToEmptyScene(app);
     auto& rt = app.rt();
     auto baseline = mmtest::running(rt);
     size_t soundsBefore = rt.audio().loadedCount();
@@ -246,6 +248,7 @@ TEST(Balloons, ATappedBalloonTurnsNearlyInvisibleAndKeepsRising) {
 
 TEST(Balloons, DestroyDuringTheCelebrationRemovesEverythingAtOnce) {
     TestApp app;
+    mmtest::goToEmptyScene(app);
     auto& rt = app.rt();
     auto baseline = mmtest::running(rt);
     size_t soundsBefore = rt.audio().loadedCount();

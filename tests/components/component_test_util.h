@@ -1,6 +1,7 @@
 // Small helpers shared by the component tests.
 #pragma once
 #include <functional>
+#include <memory>
 
 #include "engine/platform/runtime.h"
 #include "support/test_app.h"
@@ -19,6 +20,14 @@ inline TestOptions screenOf(int w, int h) {
     o.width = w;
     o.height = h;
     return o;
+}
+
+// Leaves the menu (whose own animations run on) for an empty scene, so that what a test
+// counts afterwards is the component's alone.
+inline void goToEmptyScene(TestApp& app) {
+    app.rt().scenes().registerScene("test_empty", [] { return std::make_unique<engine::Scene>(); });
+    app.rt().scenes().gotoScene("test_empty");
+    app.settle();
 }
 
 // What a component leaves running: tweens, timers and frame listeners.
