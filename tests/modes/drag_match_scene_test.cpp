@@ -57,7 +57,9 @@ class DragMatchSceneTest : public ::testing::Test {
         app.settle();
         auto* scene = dynamic_cast<DragMatchScene*>(app.rt().scenes().current());
         EXPECT_NE(scene, nullptr);
-        if (scene && waitForTray) EXPECT_TRUE(player.waitForTray());
+        if (scene && waitForTray) {
+            EXPECT_TRUE(player.waitForTray());
+        }
         return scene;
     }
     json tree() { return app.state()["tree"]; }
