@@ -1,0 +1,136 @@
+// The whole road of one level of addition from the first start of the game, as a child
+// takes it: the menu, the addition chooser, level one played through ten visits, the stars,
+// the chooser again and back to the menu. Headless, seeded, through control commands only.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ad_settings.h"
+#include "support/test_app.h"
+#include "tests/scenario/drag_match_player.h"
+
+using mmtest::DragMatchPlayer;
+using mmtest::json;
+using mmtest::TestApp;
+
+namespace {
+
+const std::string MENU = "scene_menu";
+const std::string CHOOSER = "scene_chooseLevel_addition";
+const std::string PLAY = "scene_addition";
+const std::string TWIN = "scene_addition2";
+const std::string MUSIC = "audio/bg_music.mp3";
+const std::string CLICK = "audio/clickbutton.mp3";
+
+int countSound(const TestApp& app, const std::string& file) {
+    int n = 0;
+    for (auto& s : app.sounds()) n += s.value("file", "") == file;
+    return n;
+}
+
+int countLine(const TestApp& app, const std::string& line) {
+    int n = 0;
+    for (auto& l : app.logLines()) n += l == line;
+    return n;
+}
+
+// The first touchable node for which pred holds, tapped at its centre.
+bool tapFirst(TestApp& app, const std::function<bool(const json&)>& pred) {
+    auto found = DragMatchPlayer::nodes(app.state()["tree"], [&](const json& n) {
+        return n.value("touchable", false) && n.value("visible", false) && pred(n);
+    });
+    if (found.empty()) return false;
+    auto [x, y] = DragMatchPlayer::centre(found.front());
+    app.tap(x, y);
+    return true;
+}
+
+}  // namespace
+
+TEST(Road, OneLevelOfAdditionFromTheFirstStartBackToTheMenu) {
+    TestApp app;
+    DragMatchPlayer player{[&](const std::string& c) { return app.cmd(c); }};
+
+    // The menu of a first start: the music on, louder here than anywhere else.
+    json s = app.state();
+    ASSERT_EQ(s["scene"], MENU);
+    EXPECT_TRUE(app.cmd("records")["records"].empty()) << "nothing stored before the first choice";
+    int music = s["music"]["channel"];
+    EXPECT_TRUE(s["music"]["playing"].get<bool>());
+    EXPECT_DOUBLE_EQ(s["music"]["volume"].get<double>(), 0.75);
+    json menuCounts = s["counts"];
+
+    // 1. The addition button: a click, an advert scheduled, the chooser.
+    app.clearCollected();
+    ASSERT_TRUE(tapFirst(app, [](const json& n) { return n["fields"].value("name", "") == "addition"; }));
+    EXPECT_EQ(countSound(app, CLICK), 1);
+    ASSERT_TRUE(player.waitForScene(CHOOSER));
+
+    // 2. Level one's tile (the chooser's grid tile, or its stand-in button).
+    app.wait(6000);  // long enough for either network's advert to have come
+    EXPECT_EQ(countLine(app, std::string(mm::adSettings::SECOND_NETWORK_NAME) + " ADS called") +
+                  countLine(app, std::string(mm::adSettings::FIRST_NETWORK_NAME) + " ads displayed"),
+              1)
+        << "one advert for the one choice, shown over the chooser";
+    ASSERT_EQ(app.scene(), CHOOSER);
+    ASSERT_TRUE(tapFirst(app, [](const json& n) {
+        const json& f = n["fields"];
+        return f.value("levelNum", 0) == 1 || f.value("name", "") == "1";
+    }));
+    ASSERT_TRUE(player.waitForScene(PLAY));
+
+    // 3. to 6. Ten visits of the play scene and its twin, two matches each.
+    for (int visit = 1; visit <= 10; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        ASSERT_TRUE(player.waitForTray());
+        EXPECT_EQ(app.scene(), visit % 2 ? PLAY : TWIN);
+        ASSERT_TRUE(player.solvePair());
+        if (visit < 10) {
+            EXPECT_EQ(app.state()["score"]["levelCurrentHeart"], visit);
+            ASSERT_TRUE(player.press(visit % 2 ? "nextButton" : "smileyButton"));
+            ASSERT_TRUE(player.waitForScene(visit % 2 ? TWIN : PLAY));
+        }
+    }
+
+    // 7. The tenth heart: three stars stored, level two open, the score back to 0.
+    s = app.state();
+    EXPECT_EQ(s["score"]["levelCurrentHeart"], 0);
+    EXPECT_EQ(s["score"]["levelCurrentScore"], 0);
+    json record = app.cmd("records")["records"]["zorblm_levels_addition"];
+    EXPECT_EQ(record["starsOnLevel"][0], 3);
+    EXPECT_EQ(record["locked"][0], false);
+    EXPECT_EQ(record["locked"][1], false);
+    EXPECT_EQ(record["locked"][2], true);
+    EXPECT_TRUE(s["music"]["playing"].get<bool>()) << "the music played through every scene";
+    EXPECT_EQ(s["music"]["channel"], music);
+
+    // The chooser comes back by itself.
+    app.wait(9000);
+    ASSERT_TRUE(player.waitForScene(CHOOSER, 3000));
+
+    // Back to the menu by the chooser's back button: built afresh, the music never restarted.
+    app.clearCollected();
+    ASSERT_TRUE(tapFirst(app, [](const json& n) { return n.value("file", "") == "images/back.png"; }));
+    ASSERT_TRUE(player.waitForScene(MENU));
+    s = app.state();
+    EXPECT_EQ(countSound(app, CLICK), 1);
+    EXPECT_EQ(countSound(app, MUSIC), 0);
+    EXPECT_EQ(s["music"]["channel"], music);
+    EXPECT_TRUE(s["music"]["playing"].get<bool>());
+    EXPECT_DOUBLE_EQ(s["music"]["volume"].get<double>(), 0.75);
+    EXPECT_EQ(s["backKeyTarget"], "exit");
+    EXPECT_EQ(DragMatchPlayer::nodes(
+                  s["tree"], [](const json& n) { return n["fields"].value("name", "") == "addition"; })
+                  .size(),
+              2u);
+    // What runs on the menu now is what ran on it at the start: nothing of the road is left
+    // but the level managers' sounds, which are kept for the run.
+    for (const char* k : {"tweens", "timers", "frameListeners", "bodies", "collisionListeners"})
+        EXPECT_EQ(s["counts"][k], menuCounts[k]) << k;
+
+    // And from the menu, the back key leaves the game.
+    app.key("back", "up");
+    EXPECT_TRUE(app.rt().quitRequested());
+}
