@@ -98,6 +98,15 @@ TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
     for (int i = 0; i < 10; ++i) expected.push_back(i % 2 ? TWIN : PLAY);
     EXPECT_EQ(visited, expected) << "the play scene and its twin alternate";
 
+    // Every visit prints the four homes of its tray.
+    std::vector<std::string> homes;
+    for (auto& line : app.logLines())
+        if (line.rfind("x = ", 0) == 0) homes.push_back(line);
+    ASSERT_EQ(homes.size(), 40u);
+    EXPECT_EQ(std::vector<std::string>(homes.begin(), homes.begin() + 4),
+              (std::vector<std::string>{"x = 137, y = 868", "x = 387, y = 868", "x = 637, y = 868",
+                                        "x = 887, y = 868"}));
+
     // The finishing match: stars stored, next level open, the score back to 0 while the
     // bar keeps its ten hearts, a smiley growing from a tenth and balloons rising.
     json s = app.state();
