@@ -92,7 +92,8 @@ Surface drawBackground() {
 
     // Clouds keep to the sides and the top so that the middle stays free for the game.
     paintCloud(cr, 210, 150, 1.0);
-    paintCloud(cr, 1380, 120, 1.15);
+    // Clear of the top-right corner, where white labels (the level number) sit.
+    paintCloud(cr, 1320, 215, 0.85);
     paintCloud(cr, 760, 80, 0.65);
     paintCloud(cr, 1120, 330, 0.55);
     paintCloud(cr, 420, 390, 0.5);
