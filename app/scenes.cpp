@@ -5,6 +5,7 @@
 #include "menu/menu_scene.h"
 #include "modes/addition/addition.h"
 #include "modes/drag_match/drag_match_scene.h"
+#include "progress/chooser_scene.h"
 
 namespace mm {
 
@@ -12,7 +13,7 @@ void registerScenes(engine::SceneManager& manager) {
     manager.registerScene(SCENE_MENU, [] { return makeMenuScene(); });
     for (const ModeScenes& m : modeScenes()) {
         std::string mode = m.mode;
-        manager.registerScene(m.chooser, [mode] { return makeStandInChooser(mode); });
+        manager.registerScene(m.chooser, [mode] { return makeChooserScene(mode); });
         // A play scene and its twin are one scene built under two names.
         manager.registerScene(m.play, [mode] { return makeStandInPlay(mode); });
         manager.registerScene(m.twin, [mode] { return makeStandInPlay(mode); });

@@ -34,26 +34,6 @@ void title(engine::Group& parent, const std::string& name) {
     t->fill = rgb(255, 255, 255);
 }
 
-class StandInChooser : public engine::Scene {
-  public:
-    explicit StandInChooser(const ModeScenes& m) : m_(m) { backKey::gotoScene(SCENE_MENU); }
-    void create() override {
-        createBackgroundImage(view(), "images/background.png");
-        // The grid reloads the progress on every entry; so does its stand-in.
-        levelManagerFor(m_.mode)->loadProgress();
-        std::string mode = m_.mode, play = m_.play;
-        labelButton(view(), "1", centerX, centerY, [mode, play] {
-            levelManagerFor(mode)->currentLevel = 1;
-            rt().scenes().gotoScene(play, {SceneOptions::Effect::Fade, 500});
-        });
-        createBackButton(view(), rt().scenes(), SCENE_MENU);
-        title(view(), m_.chooser);
-    }
-
-  private:
-    ModeScenes m_;
-};
-
 class StandInPlay : public engine::Scene {
   public:
     explicit StandInPlay(const ModeScenes& m) : m_(m) {
@@ -89,9 +69,6 @@ class StandInPlay : public engine::Scene {
 };
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeStandInChooser(const std::string& mode) {
-    return std::make_unique<StandInChooser>(*modeByMode(mode));
-}
 std::unique_ptr<engine::Scene> makeStandInPlay(const std::string& mode) {
     return std::make_unique<StandInPlay>(*modeByMode(mode));
 }

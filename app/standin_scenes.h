@@ -1,5 +1,5 @@
-// Minimal scenes for the parts of the game not built yet: each registers its back-key
-// target, shows its name and offers the way forward that the full scene will offer.
+// Minimal play scenes for the modes not built yet: each registers its back-key target,
+// shows its name and offers the way forward that the full scene will offer.
 #pragma once
 #include <memory>
 #include <string>
@@ -8,7 +8,6 @@
 
 namespace mm {
 
-std::unique_ptr<engine::Scene> makeStandInChooser(const std::string& mode);
 std::unique_ptr<engine::Scene> makeStandInPlay(const std::string& mode);
 
 }  // namespace mm

@@ -240,7 +240,8 @@ TEST(CorrectSounds, EachPlaySceneHoldsOneSetOfItsOwn) {
         const size_t inChooser = audio.loadedCount();
         go(app, m.play);
         const size_t inPlay = audio.loadedCount();
-        EXPECT_GE(inPlay, inChooser + 13);
+        // The chooser's flying animals took their click sound with them.
+        EXPECT_GE(inPlay, inChooser - 1 + 13);
         // The twin loads its set while the play scene still holds its own, which then goes:
         // one set stays, neither two nor none.
         for (int visit = 0; visit < 3; ++visit) {

@@ -1,6 +1,8 @@
 // The scene graph and the back key, through the whole game.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/back_key.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
@@ -81,16 +83,26 @@ TEST(SceneFlow, TwinScenesAlternateAndTheChooserAlwaysOpensThePlayScene) {
     EXPECT_EQ(mm::twinOf("scene_addition2"), "scene_addition");
     EXPECT_EQ(mm::twinOf("scene_count2"), "scene_count");
     go(app, "scene_chooseLevel_count");
-    // The stand-in chooser's tile and the play scene's next button, tapped as a child would.
-    auto tapLabel = [&](const std::string& label) {
+    // The chooser's tile of level 1 and the play scene's next button, tapped as a child would.
+    auto tapWhere = [&](const std::string& what, const std::function<bool(const mmtest::json&)>& pred) {
         auto nodes = mmtest::findNodes(app.state()["tree"], [&](const mmtest::json& n) {
-            return n["fields"].value("name", "") == label && n["visible"].get<bool>();
+            return pred(n) && n["visible"].get<bool>();
         });
-        ASSERT_FALSE(nodes.empty()) << label << " in " << app.scene();
+        ASSERT_FALSE(nodes.empty()) << what << " in " << app.scene();
         auto [x, y] = mmtest::centreOf(nodes.back());
         app.tap(x, y);
     };
-    tapLabel("1");
+    auto tapLabel = [&](const std::string& label) {
+        tapWhere(label, [&](const mmtest::json& n) { return n["fields"].value("name", "") == label; });
+    };
+    // The play scene opens once the tile's pop is over.
+    auto tapLevelOne = [&] {
+        tapWhere("level 1", [](const mmtest::json& n) {
+            return n["fields"].value("levelNum", 0) == 1 && n.value("touchable", false);
+        });
+        app.wait(100);
+    };
+    tapLevelOne();
     app.settle();
     EXPECT_EQ(app.scene(), "scene_count");
     std::vector<std::string> seen;
@@ -105,7 +117,7 @@ TEST(SceneFlow, TwinScenesAlternateAndTheChooserAlwaysOpensThePlayScene) {
     EXPECT_EQ(seen, (std::vector<std::string>{"scene_count2", "scene_count", "scene_count2"}));
     app.key("back", "up");
     app.settle();
-    tapLabel("1");
+    tapLevelOne();
     app.settle();
     EXPECT_EQ(app.scene(), "scene_count");
 }

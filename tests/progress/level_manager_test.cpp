@@ -525,6 +525,7 @@ TEST(LevelManager, ControlStateShowsTheManagersMadeSoFar) {
         app.settle();
         EXPECT_EQ(app.state()["levels"], (json{{"counting", {{"currentLevel", 0}, {"currentPage", 1}}}}));
         ASSERT_TRUE(tapFirst(app, isLevelOne));
+        app.wait(100);  // the tile's pop, then the change
         app.settle();
         EXPECT_EQ(app.scene(), "scene_count");
         mm::zorb_levelmanager_addition().currentPage = 3;

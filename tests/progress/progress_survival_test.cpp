@@ -525,6 +525,7 @@ class FailingDisk : public ::testing::Test {
         EXPECT_EQ(lm.getLevelStars(3), 1);
         EXPECT_FALSE(lm.getLockStatus(4));
         ASSERT_TRUE(tapFirst(app, isLevelOne));
+        app.wait(100);  // the tile's pop, then the change
         app.settle();
         EXPECT_EQ(app.scene(), "scene_addition");
         app.tap(64 + mm::screenLeft, 64);  // the back button

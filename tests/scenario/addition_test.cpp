@@ -147,8 +147,11 @@ TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
     EXPECT_TRUE(clicked);
     ASSERT_TRUE(player.waitForScene(CHOOSER));
 
-    // Nothing of the ten visits is left behind.
-    EXPECT_EQ(counts(), before);
+    // Nothing of the ten visits is left behind; the chooser itself now shows level 2 open,
+    // its number and three stars in place of its lock.
+    json expectedCounts = before;
+    expectedCounts["objects"] = before["objects"].get<int>() + 3;
+    EXPECT_EQ(counts(), expectedCounts);
 }
 
 TEST_F(AdditionScenario, AWrongDropGoesHomeAndEarnsNothing) {
