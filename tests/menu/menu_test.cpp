@@ -363,8 +363,7 @@ TEST(MenuMusic, StartsOnceWithAFadeInAndIsLouderOnTheMenuOnEveryEntry) {
         app.tap(x, y);
         app.settle();
         ASSERT_EQ(app.scene(), "scene_chooseLevel_division");
-        // Whatever a chooser does with the volume, the menu puts it back.
-        app.rt().audio().setVolume(0.25, channel);
+        EXPECT_DOUBLE_EQ(app.state()["music"]["volume"].get<double>(), 0.25) << "quieter on the chooser";
         app.wait(2000);
         EXPECT_TRUE(app.state()["music"]["playing"].get<bool>()) << "the menu's hide leaves the music on";
         goBackToMenu(app);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,31 @@ bool tapFirst(TestApp& app, const std::function<bool(const json&)>& pred) {
     return true;
 }
 
+// The chooser's tile of a level, and the stars drawn on it in full (not faint).
+std::optional<json> tileOf(const json& tree, int level) {
+    auto found = DragMatchPlayer::nodes(
+        tree, [&](const json& n) { return n["fields"].value("levelNum", 0) == level; });
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+int fullStarsOn(const json& tree, int level) {
+    auto tile = tileOf(tree, level);
+    if (!tile) return -1;
+    const json& b = (*tile)["bounds"];
+    int n = 0;
+    for (auto& star : mmtest::nodesWithFile(tree, "images/staryellow.png")) {
+        auto [x, y] = DragMatchPlayer::centre(star);
+        bool on = x > b[0].get<double>() && x < b[2].get<double>() && y > b[1].get<double>() &&
+                  y < b[3].get<double>();
+        n += on && star["alpha"].get<double>() == 1.0;
+    }
+    return n;
+}
+bool isOpen(const json& tree, int level) {
+    auto tile = tileOf(tree, level);
+    return tile && (*tile).value("touchable", false);
+}
+
 }  // namespace
 
 TEST(Road, OneLevelOfAdditionFromTheFirstStartBackToTheMenu) {
@@ -68,17 +94,20 @@ TEST(Road, OneLevelOfAdditionFromTheFirstStartBackToTheMenu) {
     EXPECT_EQ(countSound(app, CLICK), 1);
     ASSERT_TRUE(player.waitForScene(CHOOSER));
 
-    // 2. Level one's tile (the chooser's grid tile, or its stand-in button).
+    // 2. The chooser of a first start: level one open and without stars, the rest locked,
+    // the music quieter here.
+    s = app.state();
+    EXPECT_DOUBLE_EQ(s["music"]["volume"].get<double>(), 0.25);
+    EXPECT_TRUE(isOpen(s["tree"], 1));
+    EXPECT_EQ(fullStarsOn(s["tree"], 1), 0);
+    EXPECT_FALSE(isOpen(s["tree"], 2));
     app.wait(6000);  // long enough for either network's advert to have come
     EXPECT_EQ(countLine(app, std::string(mm::adSettings::SECOND_NETWORK_NAME) + " ADS called") +
                   countLine(app, std::string(mm::adSettings::FIRST_NETWORK_NAME) + " ads displayed"),
               1)
         << "one advert for the one choice, shown over the chooser";
     ASSERT_EQ(app.scene(), CHOOSER);
-    ASSERT_TRUE(tapFirst(app, [](const json& n) {
-        const json& f = n["fields"];
-        return f.value("levelNum", 0) == 1 || f.value("name", "") == "1";
-    }));
+    ASSERT_TRUE(tapFirst(app, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
     ASSERT_TRUE(player.waitForScene(PLAY));
 
     // 3. to 6. Ten visits of the play scene and its twin, two matches each.
@@ -106,9 +135,15 @@ TEST(Road, OneLevelOfAdditionFromTheFirstStartBackToTheMenu) {
     EXPECT_TRUE(s["music"]["playing"].get<bool>()) << "the music played through every scene";
     EXPECT_EQ(s["music"]["channel"], music);
 
-    // The chooser comes back by itself.
+    // The chooser comes back by itself, with the three stars and the level opened.
     app.wait(9000);
     ASSERT_TRUE(player.waitForScene(CHOOSER, 3000));
+    s = app.state();
+    EXPECT_EQ(fullStarsOn(s["tree"], 1), 3);
+    EXPECT_TRUE(isOpen(s["tree"], 2));
+    EXPECT_EQ(fullStarsOn(s["tree"], 2), 0);
+    EXPECT_FALSE(isOpen(s["tree"], 3));
+    EXPECT_DOUBLE_EQ(s["music"]["volume"].get<double>(), 0.25);
 
     // Back to the menu by the chooser's back button: built afresh, the music never restarted.
     app.clearCollected();
