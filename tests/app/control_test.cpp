@@ -1,0 +1,124 @@
+// The command line and the control mode, through the real binary where it matters.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/app.h"
+#include "support/test_app.h"
+
+using mmtest::json;
+
+namespace {
+
+struct BinaryRun {
+    std::vector<std::string> lines;
+    int exitCode = -1;
+};
+
+// Runs the game binary with `args`, feeding `input` on standard input.
+BinaryRun runBinary(const std::string& args, const std::string& input) {
+    mmtest::TempDir tmp;
+    auto in = tmp.path() / "in.txt";
+    {
+        std::ofstream f(in);
+        f << input;
+    }
+    std::string cmd = std::string(MATHMEADOW_BINARY) + " " + args + " < " + in.string() + " 2>/dev/null";
+    BinaryRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[1 << 16];
+    std::string acc;
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) acc.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream ss(acc);
+    for (std::string l; std::getline(ss, l);) r.lines.push_back(l);
+    return r;
+}
+
+}  // namespace
+
+TEST(CommandLine, ArgumentsParseOrAreRefusedClearly) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string errorHas;
+    } cases[] = {
+        {{}, true, ""},
+        {{"--screen", "1920x1080", "--seed", "9", "--environment", "simulator", "--headless", "--control"}, true, ""},
+        {{"--screen", "1920"}, false, "--screen"},
+        {{"--screen", "0x0"}, false, "--screen"},
+        {{"--seed", "-3"}, false, "--seed"},
+        {{"--seed"}, false, "needs"},
+        {{"--environment", "phone"}, false, "simulator or device"},
+        {{"--data-dir", ""}, false, "--data-dir"},
+        {{"--bogus"}, false, "unknown argument"},
+    };
+    for (auto& c : cases) {
+        std::string error;
+        bool help = false;
+        auto o = mm::parseArgs(c.args, error, help);
+        EXPECT_EQ(o.has_value(), c.ok) << (c.args.empty() ? "(none)" : c.args[0]);
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.errorHas), std::string::npos) << error;
+        }
+    }
+    std::string error;
+    bool help = false;
+    auto o = mm::parseArgs({"--screen", "1920x1080", "--seed", "9"}, error, help);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->screenWidth, 1920);
+    EXPECT_EQ(o->screenHeight, 1080);
+    EXPECT_EQ(*o->seed, 9u);
+}
+
+TEST(CommandLine, BadArgumentsExitWithTwo) {
+    BinaryRun r = runBinary("--screen nonsense", "");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.lines.empty());  // the message goes to standard error
+}
+
+TEST(ControlMode, AShortSessionThroughAPipe) {
+    mmtest::TempDir data;
+    BinaryRun r = runBinary("--headless --control --seed 5 --data-dir " + data.path().string(),
+                      "bogus command\nwait 100\nstate\ntouch sideways 1 2\nkey back down\nkey back up\nstate\n");
+    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.lines.size(), 8u);  // ready, six answers, exited: the last state is never read
+    auto ready = json::parse(r.lines[0]);
+    EXPECT_TRUE(ready["ready"].get<bool>());
+    EXPECT_EQ(ready["scene"], "scene_menu");
+    EXPECT_TRUE(ready.contains("tree") && ready.contains("metrics") && ready.contains("score"));
+    auto bogus = json::parse(r.lines[1]);
+    EXPECT_FALSE(bogus["ok"].get<bool>());
+    EXPECT_NE(bogus["error"].get<std::string>().find("unknown command"), std::string::npos);
+    auto waited = json::parse(r.lines[2]);
+    EXPECT_GE(waited["time"].get<double>() - ready["time"].get<double>(), 100);
+    auto state = json::parse(r.lines[3]);
+    EXPECT_EQ(state["backKeyTarget"], "exit");
+    EXPECT_EQ(state["metrics"]["screenWidth"], 1024);
+    EXPECT_FALSE(json::parse(r.lines[4])["ok"].get<bool>());  // bad phase: an error, the game goes on
+    EXPECT_EQ(r.lines.back(), "{\"exited\":true}");
+    auto answered = json::parse(r.lines[6]);
+    EXPECT_TRUE(answered["ok"].get<bool>());
+    bool pressed = false;
+    for (auto& l : answered["log"]) pressed = pressed || l.get<std::string>().ends_with("backKey : backKey pressed");
+    EXPECT_TRUE(pressed);
+}
+
+TEST(ControlMode, ScreenshotAndRecordsAnswer) {
+    mmtest::TestApp app;
+    auto png = app.dataDir() / "shot.png";
+    auto shot = app.cmd("screenshot " + png.string());
+    EXPECT_TRUE(shot["ok"].get<bool>()) << shot.dump();
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    auto bad = app.cmd("screenshot /nonexistent-dir/x.png");
+    EXPECT_FALSE(bad["ok"].get<bool>());
+    auto recs = app.cmd("records");
+    EXPECT_TRUE(recs["records"].is_object());
+    for (const char* malformed : {"tap 1", "drag 1 2 3", "wait -5", "wait abc", "key back sideways", "tap 1 2 3"})
+        EXPECT_FALSE(app.cmd(malformed)["ok"].get<bool>()) << malformed;
+}
