@@ -92,9 +92,10 @@ Surface drawBackground() {
 
     // Clouds keep to the sides and the top so that the middle stays free for the game.
     paintCloud(cr, 210, 150, 1.0);
-    // Clear of the top-right corner, where white labels (the level number) sit.
+    // Clear of the top-right corner, where the white level label sits.
     paintCloud(cr, 1320, 215, 0.85);
-    paintCloud(cr, 760, 80, 0.65);
+    // Off the top middle too: titles are white.
+    paintCloud(cr, 880, 265, 0.6);
     paintCloud(cr, 1120, 330, 0.55);
     paintCloud(cr, 420, 390, 0.5);
 
