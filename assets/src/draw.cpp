@@ -120,18 +120,21 @@ void heartPath(cairo_t* cr, double cx, double cy, double width, double height) {
     cairo_restore(cr);
 }
 
+namespace {
+// The soft dark outline under a fill: stroked at twice its width so the fill covers the
+// inner half. The current path is kept for the fill.
+void strokeOutline(cairo_t* cr, double outlineWidth) {
+    if (outlineWidth <= 0) return;
+    setColor(cr, palette::outline, kOutlineAlpha);
+    cairo_set_line_width(cr, outlineWidth * 2);
+    cairo_stroke_preserve(cr);
+}
+}  // namespace
+
 void fillOutlined(cairo_t* cr, Rgb base, double outlineWidth, double topLight) {
     double x0, y0, x1, y1;
     cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-    cairo_path_t* path = cairo_copy_path(cr);
-    if (outlineWidth > 0) {
-        setColor(cr, palette::outline, kOutlineAlpha);
-        cairo_set_line_width(cr, outlineWidth * 2);
-        cairo_stroke(cr);
-    }
-    cairo_new_path(cr);
-    cairo_append_path(cr, path);
-    cairo_path_destroy(path);
+    strokeOutline(cr, outlineWidth);
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
     const Rgb top = lighter(base, topLight);
     const Rgb bottom = darker(base, 0.06);
@@ -144,15 +147,7 @@ void fillOutlined(cairo_t* cr, Rgb base, double outlineWidth, double topLight) {
 }
 
 void fillOutlinedFlat(cairo_t* cr, Rgb fill, double outlineWidth, double fillAlpha) {
-    cairo_path_t* path = cairo_copy_path(cr);
-    if (outlineWidth > 0) {
-        setColor(cr, palette::outline, kOutlineAlpha);
-        cairo_set_line_width(cr, outlineWidth * 2);
-        cairo_stroke(cr);
-    }
-    cairo_new_path(cr);
-    cairo_append_path(cr, path);
-    cairo_path_destroy(path);
+    strokeOutline(cr, outlineWidth);
     setColor(cr, fill, fillAlpha);
     cairo_fill(cr);
 }
