@@ -45,10 +45,10 @@ std::optional<AppOptions> parseArgs(const std::vector<std::string>& args, std::s
         } else if (a == "--screen") {
             auto v = value("a size like 1024x768");
             if (!v) return std::nullopt;
-            int w = 0, h = 0;
+            int w = 0, h = 0, used = 0;
             char x = 0;
-            if (std::sscanf(v->c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
-                w > 16384 || h > 16384) {
+            if (std::sscanf(v->c_str(), "%d%c%d%n", &w, &x, &h, &used) != 3 || size_t(used) != v->size() ||
+                (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 || h > 16384) {
                 error = "bad --screen \"" + *v + "\": expected WxH, e.g. 1024x768";
                 return std::nullopt;
             }

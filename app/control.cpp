@@ -193,6 +193,8 @@ json Controller::handle(const std::string& line, bool& quit) {
         if (in >> s) {
             if (s < 1 || s > 1000 || s != std::floor(s)) return bad("drag: STEPS must be a whole number from 1 to 1000");
             steps = int(s);
+        } else {
+            in.clear();  // no number there: rest() sees whatever word stands in its place
         }
         if (!rest()) return bad("usage: drag X1 Y1 X2 Y2 [STEPS]");
         touch(engine::TouchPhase::Began, n[0], n[1]);

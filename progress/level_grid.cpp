@@ -1,9 +1,9 @@
 #include "progress/level_grid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/globals.h"
-#include "engine/store/record_store.h"
 
 namespace mm {
 
@@ -26,11 +26,8 @@ TilePlace tilePlace(const LevelManagerSettings& s, int level, double cx, double 
 LevelGrid::LevelGrid(LevelManager& manager) : m_(manager) {}
 
 engine::Size LevelGrid::measureImage(const std::string& file) {
-    // Made at its natural size off the tree, measured and dropped again.
-    auto probe = std::make_shared<engine::Image>(file);
-    engine::Size size{probe->width() * IMAGE_SCALE, probe->height() * IMAGE_SCALE};
-    probe->removeSelf();
-    return size;
+    const WidthHeight wh = getWidthHeight(file);
+    return {wh.width * IMAGE_SCALE, wh.height * IMAGE_SCALE};
 }
 
 void LevelGrid::init(engine::Group& view) {
@@ -75,13 +72,9 @@ std::shared_ptr<engine::Image> LevelGrid::makeArrow(engine::Group& view, const s
 std::shared_ptr<engine::Group> LevelGrid::makeGrid() {
     const LevelManagerSettings& s = m_.settings;
     auto group = engine::newGroup();
-    int n = 0;
-    for (int page = 1; page <= s.numPages; ++page)
-        for (int row = 1; row <= s.numRows; ++row)
-            for (int col = 1; col <= s.numCols; ++col) {
-                ++n;
-                if (n <= s.totalLevels) makeTile(*group, n, tilePlace(s, n, centerX, centerY, screenWidth));
-            }
+    const int places = s.numPages * s.numRows * s.numCols;
+    for (int n = 1; n <= std::min(s.totalLevels, places); ++n)
+        makeTile(*group, n, tilePlace(s, n, centerX, centerY, screenWidth));
     group->x = -(m_.currentPage - 1) * screenWidth;
     grid_ = group;
     return group;
@@ -125,13 +118,15 @@ void LevelGrid::makeTile(engine::Group& group, int level, const TilePlace& place
     }
 
     engine::Guard guard = life_.guard();
-    tile->addTapListener([this, guard, level](engine::TapEvent&) {
-        if (engine::guardAlive(guard)) onTileTap(level);
+    std::weak_ptr<engine::DisplayObject> self = tile;
+    tile->addTapListener([this, guard, level, self](engine::TapEvent&) {
+        if (engine::guardAlive(guard))
+            if (auto t = self.lock()) onTileTap(level, t);
         return true;
     });
 }
 
-void LevelGrid::onTileTap(int level) {
+void LevelGrid::onTileTap(int level, const std::shared_ptr<engine::DisplayObject>& tile) {
     // One tap opens one level: further taps during the pop, on this tile or another, are
     // ignored.
     if (opening_) return;
@@ -141,34 +136,16 @@ void LevelGrid::onTileTap(int level) {
     // The page the tile stands on. It is the page shown, but for a tap during a slide,
     // when currentPage already names the page coming in while the tapped tile is on the
     // page going out: the chooser should reopen where the level was picked.
-    m_.currentPage = tilePlace(s, level, centerX, centerY, screenWidth).page;
-    if (s.rememberPage) {
-        if (engine::Record* r = rt().store().open(s.dataFile)) {
-            r->set("currentPage", m_.currentPage);
-            rt().store().save(s.dataFile);
-        }
-    }
+    m_.storePage(tilePlace(s, level, centerX, centerY, screenWidth).page);
     m_.playSound(m_.selectSound);
     m_.currentLevel = level;
 
-    std::shared_ptr<engine::DisplayObject> tile;
-    if (auto group = grid_.lock())
-        for (auto& child : group->children())
-            if (child->fields.levelNum == level) tile = child;
-    if (!tile) return;
     engine::TweenParams pop;
     pop.to.xScale = POP_SCALE;
     pop.to.yScale = POP_SCALE;
     pop.time = POP_MS;
     pop.guard = life_.guard();
-    pop.onComplete = [this](engine::DisplayObject&) {
-        const LevelManagerSettings& s = m_.settings;
-        engine::SceneOptions o;
-        o.effect = s.sboardEffect == "fade" ? engine::SceneOptions::Effect::Fade
-                                            : engine::SceneOptions::Effect::None;
-        o.time = s.sboardTime;
-        rt().scenes().gotoScene(s.playScene, o);
-    };
+    pop.onComplete = [this](engine::DisplayObject&) { m_.openPlayScene(); };
     rt().tweens().to(tile, std::move(pop));
 }
 

@@ -51,7 +51,7 @@ class LevelGrid {
     // The grid group for the progress as loaded, moved so that currentPage is on screen.
     std::shared_ptr<engine::Group> makeGrid();
 
-    void onTileTap(int level);
+    void onTileTap(int level, const std::shared_ptr<engine::DisplayObject>& tile);
     void onPrevTap();
     void onNextTap();
     // The previous arrow shows on every page but the first, the next arrow on every page

@@ -360,11 +360,24 @@ void LevelManager::loadNextLevel(std::optional<int> level) {
     const int n = level.value_or(currentLevel);
     if (!anotherLevel(n)) return;
     currentLevel = n + 1;
+    openPlayScene();
+}
+
+void LevelManager::openPlayScene() {
     engine::SceneOptions o;
     o.effect = settings.sboardEffect == "fade" ? engine::SceneOptions::Effect::Fade
                                                : engine::SceneOptions::Effect::None;
     o.time = settings.sboardTime;
     rt().scenes().gotoScene(settings.playScene, o);
+}
+
+void LevelManager::storePage(int page) {
+    currentPage = page;
+    if (!settings.rememberPage) return;
+    engine::Record* r = open(settings.dataFile);
+    if (!r) return;
+    r->set(CURRENT_PAGE, currentPage);
+    rt().store().save(settings.dataFile);
 }
 
 void LevelManager::resetLevels(const std::optional<std::string>& recordName) {

@@ -132,6 +132,10 @@ class LevelManager {
     bool anotherLevel(std::optional<int> level = {}) const;
     // Opens the play scene on the next level, when there is one.
     void loadNextLevel(std::optional<int> level = {});
+    // Opens the play scene on currentLevel, with the chooser's scene effect and time.
+    void openPlayScene();
+    // Sets currentPage and, when the chooser remembers its page, stores it.
+    void storePage(int page);
     // Progress back to that of a new record; currentPage, userName and audioOn stay.
     void resetLevels(const std::optional<std::string>& recordName = {});
 

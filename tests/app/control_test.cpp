@@ -52,6 +52,7 @@ TEST(CommandLine, ArgumentsParseOrAreRefusedClearly) {
         {{"--screen", "1920x1080", "--seed", "9", "--environment", "simulator", "--headless", "--control"}, true, ""},
         {{"--screen", "1920"}, false, "--screen"},
         {{"--screen", "0x0"}, false, "--screen"},
+        {{"--screen", "1024x768abc"}, false, "--screen"},
         {{"--seed", "-3"}, false, "--seed"},
         {{"--seed"}, false, "needs"},
         {{"--environment", "phone"}, false, "simulator or device"},
@@ -119,6 +120,7 @@ TEST(ControlMode, ScreenshotAndRecordsAnswer) {
     EXPECT_FALSE(bad["ok"].get<bool>());
     auto recs = app.cmd("records");
     EXPECT_TRUE(recs["records"].is_object());
-    for (const char* malformed : {"tap 1", "drag 1 2 3", "wait -5", "wait abc", "key back sideways", "tap 1 2 3"})
+    for (const char* malformed : {"tap 1", "drag 1 2 3", "wait -5", "wait abc", "key back sideways", "tap 1 2 3",
+                                  "drag 1 2 3 4 junk"})
         EXPECT_FALSE(app.cmd(malformed)["ok"].get<bool>()) << malformed;
 }
