@@ -199,11 +199,9 @@ void DragMatchScene::raiseAnswerTray() {
 }
 
 void DragMatchScene::onTileDragBegin(engine::DisplayObject& o) {
+    // The resting size was taken when the tile was made: a drag that begins again before
+    // its end (a lost mouse-up) must not take the drag size for it.
     rt().audio().play(clickSound());
-    if (Tile* t = tileOf(&o)) {
-        t->restXScale = o.xScale;
-        t->restYScale = o.yScale;
-    }
     scaleObj(&o, DRAG_SCALE);
 }
 
@@ -354,6 +352,9 @@ void DragMatchScene::createNextButtons() {
 }
 
 void DragMatchScene::goToNextExercise() {
+    // Both buttons lead on: the first release wins, so one visit makes one scene change.
+    if (leaving_) return;
+    leaving_ = true;
     rt().audio().play(clickSound());
     sceneTimers_.push_back(rt().timers().performWithDelay(
         TWIN_DELAY_MS,

@@ -123,6 +123,7 @@ class DragMatchScene : public engine::Scene {
     std::array<Home, 4> homePositions_{};
     std::vector<engine::TimerHandle> sceneTimers_;
     bool cardsInPlace_ = false;
+    bool leaving_ = false;  // a next button was released
     std::vector<int> answers_;
     double tileTextSize_ = 0;
 

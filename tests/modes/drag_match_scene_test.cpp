@@ -14,6 +14,7 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "app/my_score.h"
+#include "app/scene_names.h"
 #include "components/exercise_creator.h"
 #include "modes/addition/addition.h"
 #include "progress/level_manager.h"
@@ -212,11 +213,14 @@ TEST_F(DragMatchSceneTest, ADragLeavesTheTileAtItsSizeAndHome) {
     ASSERT_FALSE(tile.is_null());
     int id = tile["fields"]["id"];
     auto home = DragMatchPlayer::centre(tile);
+    // The last one begins twice, as when a window lost the mouse-up of the drag before.
     struct Release {
         double x, y;
-    } releases[] = {{300, 300}, {mm::centerX, mm::centerY}, {50, 700}};
+        bool beganTwice;
+    } releases[] = {{300, 300, false}, {mm::centerX, mm::centerY, false}, {50, 700, false}, {300, 300, true}};
     for (auto r : releases) {
         player.touch("began", home.first, home.second);
+        if (r.beganTwice) player.touch("began", home.first, home.second);
         player.touch("moved", r.x, r.y);
         player.touch("ended", r.x, r.y);
         json back;
@@ -252,6 +256,18 @@ TEST_F(DragMatchSceneTest, TwoQuickMatchesGiveOneFollowUpAThousandMillisecondsAf
     EXPECT_EQ(count("nextButton"), 1u);
     EXPECT_TRUE(DragMatchPlayer::tiles(t).empty()) << "the tray has dropped and gone";
     EXPECT_EQ(scene->solvedCount(), 0);
+}
+
+TEST_F(DragMatchSceneTest, BothNextButtonsReleasedMakeOneSceneChange) {
+    ASSERT_NE(enter(withDraws(mm::addition::mode(), {3, 4, 2, 6}), 1), nullptr);
+    ASSERT_TRUE(player.solveSlot("G1"));
+    ASSERT_TRUE(player.solveSlot("G2"));
+    app.clearCollected();
+    ASSERT_TRUE(player.press("smileyButton"));
+    ASSERT_TRUE(player.press("nextButton"));
+    ASSERT_TRUE(player.waitForScene(mm::twinOf("scene_addition")));
+    app.wait(1000);
+    EXPECT_FALSE(app.logged("ignored")) << "a second scene change was asked for";
 }
 
 TEST_F(DragMatchSceneTest, TheTrayRisesAfterTheSecondCardOrAtThePollThatFindsItLanded) {
