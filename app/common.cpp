@@ -28,14 +28,14 @@ const std::array<std::string, 13>& correctSoundFiles() {
 }
 
 CorrectSounds::~CorrectSounds() {
-    // Only while the audio that loaded them is still the running one.
-    if (loaded() && engine::Runtime::exists() && &rt().audio() == audio_) disposeCorrectSounds();
+    // Only while the runtime that loaded them is still the running one.
+    if (loaded() && engine::Runtime::exists() && rt().serial() == run_) disposeCorrectSounds();
 }
 
 void CorrectSounds::loadCorrectSounds() {
     if (loaded()) disposeCorrectSounds();
-    audio_ = &rt().audio();
-    for (auto& f : correctSoundFiles()) sounds_.push_back(audio_->loadSound(f));
+    run_ = rt().serial();
+    for (auto& f : correctSoundFiles()) sounds_.push_back(rt().audio().loadSound(f));
 }
 
 void CorrectSounds::playCorrectSound() {
@@ -47,6 +47,23 @@ void CorrectSounds::playCorrectSound() {
 void CorrectSounds::disposeCorrectSounds() {
     for (auto& s : sounds_) disposeAudio(s);
     sounds_.clear();
+}
+
+OwnedSound::~OwnedSound() {
+    release();
+}
+
+void OwnedSound::load(const std::string& file) {
+    release();
+    run_ = rt().serial();
+    handle_ = rt().audio().loadSound(file);
+}
+
+void OwnedSound::release() {
+    // Another run's audio, or none left, holds nothing of ours to let go of.
+    if (run_ != 0 && engine::Runtime::exists() && rt().serial() == run_) rt().audio().dispose(handle_);
+    run_ = 0;
+    handle_ = {};
 }
 
 void createBackButton(engine::Group& group, engine::SceneManager& manager, const std::string& target) {

@@ -3,6 +3,7 @@
 // per scene, so that a scene never plays or releases another scene's set).
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,26 @@ class CorrectSounds {
 
   private:
     std::vector<engine::SoundHandle> sounds_;
-    engine::Audio* audio_ = nullptr;  // the audio that loaded the set
+    std::uint64_t run_ = 0;  // the runtime that loaded the set
+};
+
+// One sound that a scene or component loads for itself. release() and the destructor let
+// go of it, while the runtime that loaded it is still the running one.
+class OwnedSound {
+  public:
+    OwnedSound() = default;
+    explicit OwnedSound(const std::string& file) { load(file); }
+    ~OwnedSound();
+    OwnedSound(const OwnedSound&) = delete;
+    OwnedSound& operator=(const OwnedSound&) = delete;
+
+    void load(const std::string& file);
+    void release();
+    engine::SoundHandle handle() const { return handle_; }
+
+  private:
+    engine::SoundHandle handle_;
+    std::uint64_t run_ = 0;  // the runtime that loaded it; 0 when nothing is held
 };
 
 // The back button, centred 64 units from the screen's left edge and the canvas top. Its

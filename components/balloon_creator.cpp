@@ -13,7 +13,7 @@ int wholeBetween(double lo, double hi) {
 }
 }  // namespace
 
-Balloons::Balloons() : group_(engine::newGroup()), click_(rt().audio().loadSound("audio/clickbutton.mp3")) {}
+Balloons::Balloons() : group_(engine::newGroup()), click_("audio/clickbutton.mp3") {}
 
 Balloons::~Balloons() {
     destroy();
@@ -51,7 +51,7 @@ void Balloons::launch(const std::string& folder, int pictures) {
     rt().tweens().to(item, std::move(rise));
 
     engine::Guard guard = life_.guard();
-    engine::SoundHandle click = click_;
+    engine::SoundHandle click = click_.handle();
     std::weak_ptr<engine::DisplayObject> weak = item;
     item->addTapListener([guard, click, weak](engine::TapEvent&) {
         auto self = weak.lock();
@@ -68,9 +68,7 @@ void Balloons::destroy() {
     for (auto& t : timers_) t.reset();  // ended with the lifetime
     group_->removeChildren();
     group_->removeSelf();
-    // The runtime may already be gone when a component outlives it.
-    if (engine::Runtime::exists()) disposeAudio(click_);
-    click_ = {};
+    click_.release();
 }
 
 namespace BalloonCreator {

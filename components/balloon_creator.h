@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/common.h"
 #include "engine/anim/timers.h"
 #include "engine/audio/audio.h"
 #include "engine/display/display.h"
@@ -48,7 +49,7 @@ class Balloons {
     void launch(const std::string& folder, int pictures);
     std::shared_ptr<engine::Group> group_;
     std::array<engine::TimerHandle, 2> timers_;
-    engine::SoundHandle click_;
+    OwnedSound click_;
     bool destroyed_ = false;
     engine::Lifetime life_;
 };

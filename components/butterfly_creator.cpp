@@ -10,7 +10,7 @@ namespace mm {
 FlyingAnimals::FlyingAnimals(double periodMs)
     : group_(engine::newGroup()),
       period_(periodMs),
-      click_(rt().audio().loadSound("audio/clickbutton.mp3")) {}
+      click_("audio/clickbutton.mp3") {}
 
 // A scene that forgot destroy() loses the animals with the component, as it would with it.
 FlyingAnimals::~FlyingAnimals() {
@@ -46,7 +46,7 @@ void FlyingAnimals::launch() {
     rt().tweens().to(animal, std::move(cross));
 
     engine::Guard guard = life_.guard();
-    engine::SoundHandle click = click_;
+    engine::SoundHandle click = click_.handle();
     std::weak_ptr<engine::DisplayObject> weak = animal;
     animal->addTapListener([guard, click, weak](engine::TapEvent&) {
         auto self = weak.lock();
@@ -71,9 +71,7 @@ void FlyingAnimals::destroy() {
     timer_.reset();  // ended with the lifetime
     group_->removeChildren();
     group_->removeSelf();
-    // The runtime may already be gone when a component outlives it.
-    if (engine::Runtime::exists()) disposeAudio(click_);
-    click_ = {};
+    click_.release();
 }
 
 namespace ButterflyCreator {

@@ -14,6 +14,7 @@
 #pragma once
 #include <memory>
 
+#include "app/common.h"
 #include "engine/anim/timers.h"
 #include "engine/audio/audio.h"
 #include "engine/display/display.h"
@@ -50,7 +51,7 @@ class FlyingAnimals {
     double period_;
     bool active_ = true;
     engine::TimerHandle timer_;
-    engine::SoundHandle click_;
+    OwnedSound click_;
     engine::Lifetime life_;
 };
 

@@ -69,12 +69,7 @@ class MenuScene : public engine::Scene {
           animalGroup_(engine::newGroup()),
           buttonGroup_(engine::newGroup()) {
         backKey::gotoScene("exit");
-        click_ = rt().audio().loadSound(CLICK_SOUND);
-    }
-
-    // A menu torn down without its hide (the app closing) still releases its click.
-    ~MenuScene() override {
-        if (engine::Runtime::exists()) disposeAudio(click_);
+        click_.load(CLICK_SOUND);
     }
 
     void create() override {
@@ -109,8 +104,7 @@ class MenuScene : public engine::Scene {
         rt().tweens().cancelAll();
         if (flying_) flying_->destroy();
         if (bobbing_) bobbing_->destroy();
-        disposeAudio(click_);
-        click_ = {};
+        click_.release();
     }
 
     void destroy() override { log("scene_menu : destroy()"); }
@@ -183,7 +177,7 @@ class MenuScene : public engine::Scene {
         const ModeScenes* scenes = modeByMode(mode);
         if (!scenes) return;
         chosen_ = true;
-        rt().audio().play(click_);
+        rt().audio().play(click_.handle());
         if (mRandom(2) == 1)
             myAds::showSecondNetworkAdsWithDelay();
         else
@@ -245,7 +239,7 @@ class MenuScene : public engine::Scene {
     static double rightInset() { return screenRight - EDGE_INSET; }
 
     std::shared_ptr<engine::Group> backgroundGroup_, animalGroup_, buttonGroup_;
-    engine::SoundHandle click_;
+    OwnedSound click_;  // released in hide, or with the menu when the app closes
     engine::Handle<engine::Image> sun_, musicOn_, musicOff_;
     std::shared_ptr<FlyingAnimals> flying_;
     std::shared_ptr<TopDownImageMover> bobbing_;

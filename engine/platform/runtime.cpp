@@ -13,6 +13,7 @@ namespace engine {
 
 namespace {
 Runtime* gCurrent = nullptr;
+std::uint64_t gRuns = 0;
 
 std::string keyName(SDL_Keycode k) {
     switch (k) {
@@ -40,7 +41,7 @@ Runtime& Runtime::current() {
 
 bool Runtime::exists() { return gCurrent != nullptr; }
 
-Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), random_(opts_.seed) {
+Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), serial_(++gRuns), random_(opts_.seed) {
     gCurrent = this;
     log_.setEcho(opts_.echo);
     log_.setCapture(opts_.captureLog);

@@ -2,6 +2,7 @@
 // random source and console. A frame runs input, timers, tweens, frame listeners,
 // physics, the scene transition, then draws. Headless runs advance the clock exactly.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -58,6 +59,9 @@ public:
 
     static Runtime& current();
     static bool exists();
+    // A number no other runtime of this process has had: what a run hands out (a sound, a
+    // record) can be told from what an earlier run at the same address handed out.
+    std::uint64_t serial() const { return serial_; }
 
     const RuntimeOptions& options() const { return opts_; }
     const std::string& environment() const { return opts_.environment; }
@@ -119,6 +123,7 @@ private:
     void pumpSdlEvents();
     void ensureOffscreen();
     RuntimeOptions opts_;
+    std::uint64_t serial_;
     LogSink log_;
     Random random_;
     std::unique_ptr<Resources> resources_;

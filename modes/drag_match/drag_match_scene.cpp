@@ -43,16 +43,13 @@ DragMatchScene::DragMatchScene(DragMatchMode mode) : mode_(std::move(mode)) {
     manager_ = levelManagerFor(mode_.mode);
     if (names_) backKey::gotoScene(names_->chooser);
     rt().physics().start(0, 0);
-    pop_ = rt().audio().loadSound(POP_SOUND);
+    pop_.load(POP_SOUND);
     correctSounds_.loadCorrectSounds();
     tray_ = engine::newGroup();
     overlay_ = engine::newGroup();
 }
 
-DragMatchScene::~DragMatchScene() {
-    // A scene torn down without its hide (the app closing) still lets go of its pop.
-    if (engine::Runtime::exists() && rt().audio().isLoaded(pop_)) disposeAudio(pop_);
-}
+DragMatchScene::~DragMatchScene() = default;
 
 int DragMatchScene::level() const {
     return manager_ ? manager_->currentLevel : 1;
@@ -162,7 +159,7 @@ void DragMatchScene::show(engine::ScenePhase phase) {
     gameActive_ = true;
     collisionListener_ =
         rt().physics().addCollisionListener([this](engine::CollisionEvent& e) { onCollision(e); }, guard());
-    engine::SoundHandle pop = pop_;
+    engine::SoundHandle pop = pop_.handle();
     cards_[0]->moveDown([pop] { rt().audio().play(pop); });
     if (mode_.trayTiming.start == TrayTiming::Start::AfterSecondCard) {
         cards_[1]->moveDown2([this, pop] {
@@ -193,7 +190,7 @@ void DragMatchScene::raiseAnswerTray() {
     p.delay = mode_.trayTiming.delayMs;
     p.time = mode_.trayTiming.riseMs;
     p.guard = guard();
-    engine::SoundHandle pop = pop_;
+    engine::SoundHandle pop = pop_.handle();
     p.onComplete = [pop](engine::DisplayObject&) { rt().audio().play(pop); };
     rt().tweens().to(tray_, p);
 }
@@ -379,7 +376,7 @@ void DragMatchScene::hide(engine::ScenePhase phase) {
         if (card) card->destroy();
     if (hearts_) hearts_->destroy();
     correctSounds_.disposeCorrectSounds();
-    disposeAudio(pop_);
+    pop_.release();
 }
 
 std::unique_ptr<engine::Scene> makeDragMatchScene(const DragMatchMode& mode) {

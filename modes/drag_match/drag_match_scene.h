@@ -138,7 +138,7 @@ class DragMatchScene : public engine::Scene {
     engine::TimerHandle trayPoll_;
     std::optional<int> collisionListener_;
 
-    engine::SoundHandle pop_;
+    OwnedSound pop_;  // released in hide, or with the scene when the app closes
     CorrectSounds correctSounds_;
     CompletionScene completion_;
 };

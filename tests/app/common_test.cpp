@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/globals.h"
@@ -276,6 +277,35 @@ TEST(CorrectSounds, ASetNeverReleasedIsReleasedWithItsOwner) {
         EXPECT_EQ(audio.loadedCount(), before + 13);
     }
     EXPECT_EQ(audio.loadedCount(), before);
+}
+
+// A sound kept past its run is not let go of in the next run, whose handles may look alike.
+TEST(OwnedSound, ReleasesOnceAndNeverAnotherRunsSound) {
+    std::optional<mm::OwnedSound> kept;
+    {
+        TestApp app;
+        engine::Audio& audio = app.rt().audio();
+        kept.emplace("audio/pop.mp3");  // the first sound of the run after start-up's
+        const size_t before = audio.loadedCount();
+        {
+            mm::OwnedSound s("audio/pop.mp3");
+            EXPECT_TRUE(audio.isLoaded(s.handle()));
+            s.load("audio/pop.mp3");  // loading again replaces
+            EXPECT_EQ(audio.loadedCount(), before + 1);
+            s.release();
+            s.release();
+            EXPECT_EQ(audio.loadedCount(), before);
+            s.load("audio/pop.mp3");
+        }
+        EXPECT_EQ(audio.loadedCount(), before) << "the destructor lets go";
+    }
+    TestApp app;
+    engine::Audio& audio = app.rt().audio();
+    const size_t before = audio.loadedCount();
+    mm::OwnedSound fresh("audio/pop.mp3");  // where the kept one stood in its run
+    kept.reset();
+    EXPECT_EQ(audio.loadedCount(), before + 1);
+    EXPECT_TRUE(audio.isLoaded(fresh.handle()));
 }
 
 TEST(Common, TheClickSoundIsLoadedAtStartUpForTheWholeRun) {
