@@ -173,7 +173,7 @@ class MenuScene : public engine::Scene {
     // One choice, one advert and one scene change: a second release while the menu is
     // already on its way out (two fingers, or a tap during the fade) is ignored.
     void chooseMode(const std::string& mode) {
-        if (chosen_ || rt().scenes().transitioning()) return;
+        if (chosen_) return;
         const ModeScenes* scenes = modeByMode(mode);
         if (!scenes) return;
         chosen_ = true;

@@ -125,13 +125,13 @@ void Input::removeKeyListener(int id) {
     std::erase_if(keys_, [id](const KeyEntry& k) { return k.id == id; });
 }
 
-void Input::deliverQueued(Group& stage, double now, bool sceneInputBlocked) {
+void Input::deliverQueued(Group& stage, double now, const std::function<bool()>& sceneInputBlocked) {
     std::deque<Queued> batch;
     batch.swap(queue_);
     for (auto& q : batch) {
         if (auto* t = std::get_if<TouchEvent>(&q)) {
             t->time = now;
-            if (!sceneInputBlocked) {
+            if (!sceneInputBlocked()) {
                 dispatchTouch(stage, *t);
             } else if (t->phase != TouchPhase::Began && t->phase != TouchPhase::Moved && focus(t->id)) {
                 // A finger lifted during a scene change lets go of what it held, but fires nothing.
@@ -140,7 +140,7 @@ void Input::deliverQueued(Group& stage, double now, bool sceneInputBlocked) {
             }
         } else if (auto* tap = std::get_if<TapEvent>(&q)) {
             tap->time = now;
-            if (!sceneInputBlocked) dispatchTap(stage, *tap);
+            if (!sceneInputBlocked()) dispatchTap(stage, *tap);
         } else {
             dispatchKey(std::get<KeyEvent>(q));
         }

@@ -32,9 +32,10 @@ public:
     void queueKey(KeyEvent e) { queue_.push_back(std::move(e)); }
     bool hasQueued() const { return !queue_.empty(); }
 
-    // Delivers everything queued. While `sceneInputBlocked`, touches and taps are dropped
-    // (a scene transition runs); keys always reach the key listeners.
-    void deliverQueued(Group& stage, double now, bool sceneInputBlocked);
+    // Delivers everything queued. While `sceneInputBlocked()`, touches and taps are dropped
+    // (a scene transition runs); keys always reach the key listeners. It is asked before
+    // every event, since an event of the batch may start a transition.
+    void deliverQueued(Group& stage, double now, const std::function<bool()>& sceneInputBlocked);
 
     bool dispatchTouch(Group& stage, TouchEvent e);
     bool dispatchTap(Group& stage, TapEvent e);

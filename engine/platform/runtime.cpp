@@ -149,7 +149,7 @@ void Runtime::frame() {
     tweens_.setNow(now_);
     // 1. input
     if (window_) pumpSdlEvents();
-    input_->deliverQueued(*stage_, now_, scenes_->transitioning());
+    input_->deliverQueued(*stage_, now_, [this] { return scenes_->transitioning(); });
     // 2. timers, 3. tweens
     timers_.update(now_);
     tweens_.update(now_);
@@ -181,6 +181,9 @@ void Runtime::advance(double ms) {
 }
 
 int Runtime::run() {
+    // A window run that got no window has nothing to show and would hear no quit: the
+    // reason is in the log already.
+    if (!opts_.headless && !windowDraw_) return 1;
     while (!quit_) {
         uint64_t start = SDL_GetTicks64();
         frame();

@@ -17,15 +17,16 @@ struct BinaryRun {
     int exitCode = -1;
 };
 
-// Runs the game binary with `args`, feeding `input` on standard input.
-BinaryRun runBinary(const std::string& args, const std::string& input) {
+// Runs the game binary with `args`, feeding `input` on standard input; `launcher` goes
+// before the binary (a time limit, an environment).
+BinaryRun runBinary(const std::string& args, const std::string& input, const std::string& launcher = "") {
     mmtest::TempDir tmp;
     auto in = tmp.path() / "in.txt";
     {
         std::ofstream f(in);
         f << input;
     }
-    std::string cmd = std::string(MATHMEADOW_BINARY) + " " + args + " < " + in.string() + " 2>/dev/null";
+    std::string cmd = launcher + " " + std::string(MATHMEADOW_BINARY) + " " + args + " < " + in.string() + " 2>/dev/null";
     BinaryRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -81,6 +82,18 @@ TEST(CommandLine, BadArgumentsExitWithTwo) {
     BinaryRun r = runBinary("--screen nonsense", "");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.lines.empty());  // the message goes to standard error
+}
+
+// Without a display a window run says so and ends, instead of running on unseen and deaf
+// to the signals that would stop it.
+TEST(CommandLine, NoWindowEndsTheRunWithAMessage) {
+    mmtest::TempDir data;
+    BinaryRun r = runBinary("--data-dir " + data.path().string(), "",
+                            "timeout -s KILL 60 env SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(r.exitCode, 1);
+    bool said = false;
+    for (auto& l : r.lines) said = said || l.find("cannot open a window") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST(ControlMode, AShortSessionThroughAPipe) {

@@ -99,6 +99,34 @@ TEST_F(RuntimeTest, TouchesAreIgnoredWhileAFadeRunsAndTheFadeSurvivesCancelAll) 
     EXPECT_EQ(touches, 1);
 }
 
+// A release and its tap come in one batch: the release starts a scene change, so the tap
+// behind it no longer reaches the scene going out.
+TEST_F(RuntimeTest, ATapAfterAReleaseThatChangesTheSceneIsDropped) {
+    struct Empty : Scene {};
+    rt->scenes().registerScene("a", [] { return std::make_unique<Empty>(); });
+    rt->scenes().registerScene("b", [] { return std::make_unique<Empty>(); });
+    rt->scenes().gotoScene("a");
+    rt->frame();
+    int taps = 0;
+    auto beneath = newRect(&rt->scenes().current()->view(), 300, 300, 400, 400);
+    beneath->addTapListener([&](TapEvent&) {
+        ++taps;
+        return true;
+    });
+    ButtonOptions o;
+    o.defaultFile = "images/none.png";
+    o.width = o.height = 100;
+    o.onRelease = [&](TouchEvent&) { rt->scenes().gotoScene("b", {SceneOptions::Effect::Fade, -1}); };
+    auto button = newButton(&rt->scenes().current()->view(), o);
+    button->x = button->y = 300;
+    touch(TouchPhase::Began, 300, 300);
+    rt->input().queueTouch({TouchPhase::Ended, 300, 300, 300, 300, 0, rt->now(), nullptr});
+    rt->input().queueTap({300, 300, 1, rt->now(), nullptr});
+    rt->frame();
+    ASSERT_TRUE(rt->scenes().transitioning());
+    EXPECT_EQ(taps, 0);
+}
+
 TEST(Letterbox, FitsTheCanvasCentred) {
     struct Case {
         int w, h;
