@@ -78,8 +78,10 @@ void Tweens::cancelFor(const DisplayObject* target) {
 
 void Tweens::update(double now) {
     now_ = now;
-    auto running = tweens_;  // completions may start or cancel tweens
-    for (auto& r : running) {
+    // Completions may start tweens (they wait for the next frame) or cancel them (only
+    // marked): the list is walked by index up to its length at the start.
+    for (size_t i = 0, n = tweens_.size(); i < n; ++i) {
+        const TweenHandle r = tweens_[i];
         if (!r->active()) continue;
         auto target = r->target.lock();
         double begin = r->created + r->p.delay;

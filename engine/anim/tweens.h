@@ -54,7 +54,6 @@ struct TweenRecord {
     bool started = false;
     double startTime = 0;
     TweenTo from;
-    int iteration = 0;
     bool cancelled = false;
     bool finished = false;
     bool active() const;

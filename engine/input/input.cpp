@@ -21,13 +21,13 @@ bool collect(const std::shared_ptr<DisplayObject>& o, const Affine& parentToStag
     bool hit = false;
     if (o->kind() == Kind::Group) {
         auto& g = static_cast<Group&>(*o);
-        auto kids = g.children();
+        const auto& kids = g.children();  // the walk runs no listener: the tree holds still
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) hit = collect(*it, m, p, taps, out) || hit;
     } else {
         if (o->kind() == Kind::Button) {
             auto& b = static_cast<Group&>(*o);
             Affine cm = m * Affine::translate((0.5 - b.anchorX) * b.width(), (0.5 - b.anchorY) * b.height());
-            auto kids = b.children();
+            const auto& kids = b.children();
             for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(*it, cm, p, taps, out);
         }
         hit = m.invertible() && o->hitLocal(m.inverse().apply(p));

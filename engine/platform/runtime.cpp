@@ -154,9 +154,11 @@ void Runtime::frame() {
     timers_.update(now_);
     tweens_.update(now_);
     // 4. frame listeners
-    auto listeners = frameListeners_;
-    for (auto& l : listeners)
+    // Listeners added by a listener start next frame; removed ones are only marked dead.
+    for (size_t i = 0, n = frameListeners_.size(); i < n; ++i) {
+        auto l = frameListeners_[i];
         if (!l->dead && guardAlive(l->guard)) l->fn(now_);
+    }
     std::erase_if(frameListeners_, [](auto& l) { return l->dead || !guardAlive(l->guard); });
     // 5. physics
     physics_->step(FRAME_MS);

@@ -45,7 +45,6 @@ bool SceneManager::gotoScene(const std::string& requested, SceneOptions opts) {
 }
 
 void SceneManager::update(double now) {
-    now_ = now;
     if (!pending_) return;
     Change& c = *pending_;
     if (c.start < 0) c.start = now;

@@ -80,8 +80,6 @@ private:
     };
     std::unique_ptr<Change> pending_;
     bool recycle_ = false;
-    double now_ = 0;
-    bool inUpdate_ = false;
 };
 
 }  // namespace engine
