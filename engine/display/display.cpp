@@ -29,13 +29,12 @@ Bounds anchoredRect(double w, double h, double ax, double ay) {
     b.add(Point{(1 - ax) * w, (1 - ay) * h});
     return b;
 }
-
-// Buttons lay their pictures out around the anchored rectangle's centre.
-Affine childOffset(const Group* g) {
-    if (g->kind() != Kind::Button) return {};
-    return Affine::translate((0.5 - g->anchorX) * g->width(), (0.5 - g->anchorY) * g->height());
-}
 }  // namespace
+
+Affine Group::childTransform() const {
+    if (kind() != Kind::Button) return {};
+    return Affine::translate((0.5 - anchorX) * width(), (0.5 - anchorY) * height());
+}
 
 const char* kindName(Kind k) {
     switch (k) {
@@ -101,16 +100,11 @@ Affine DisplayObject::localTransform() const {
 
 Affine DisplayObject::stageTransform() const {
     Affine m = localTransform();
-    for (const Group* p = parent_; p; p = p->parent_) m = p->localTransform() * childOffset(p) * m;
+    for (const Group* p = parent_; p; p = p->parent_) m = p->localTransform() * p->childTransform() * m;
     return m;
 }
 
-Point DisplayObject::stagePosition() const {
-    if (!parent_) return {x, y};
-    Affine m;
-    for (const Group* p = parent_; p; p = p->parent_) m = p->localTransform() * childOffset(p) * m;
-    return m.apply({x, y});
-}
+Point DisplayObject::stagePosition() const { return stageTransform().apply({0, 0}); }
 
 Bounds DisplayObject::localRect() const { return anchoredRect(width(), height(), anchorX, anchorY); }
 

@@ -152,6 +152,9 @@ public:
     int numChildren() const { return static_cast<int>(children_.size()); }
     const ObjPtr& child(int i) const { return children_.at(static_cast<size_t>(i)); }
     const std::vector<ObjPtr>& children() const { return children_; }
+    // From the children's coordinates to the group's: none for a group; a button lays its
+    // pictures out around its anchored rectangle's centre.
+    Affine childTransform() const;
     void removeChildren();
     int indexOf(const DisplayObject* o) const;
 

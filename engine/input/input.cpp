@@ -26,7 +26,7 @@ bool collect(const std::shared_ptr<DisplayObject>& o, const Affine& parentToStag
     } else {
         if (o->kind() == Kind::Button) {
             auto& b = static_cast<Group&>(*o);
-            Affine cm = m * Affine::translate((0.5 - b.anchorX) * b.width(), (0.5 - b.anchorY) * b.height());
+            Affine cm = m * b.childTransform();
             const auto& kids = b.children();
             for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(*it, cm, p, taps, out);
         }

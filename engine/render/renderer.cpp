@@ -26,8 +26,7 @@ void walk(const DisplayObject& o, const Affine& parent, double parentAlpha, std:
     Kind k = o.kind();
     if (k == Kind::Group || k == Kind::Button) {
         auto& g = static_cast<const Group&>(o);
-        Affine cm = m;
-        if (k == Kind::Button) cm = m * Affine::translate((0.5 - g.anchorX) * g.width(), (0.5 - g.anchorY) * g.height());
+        const Affine cm = m * g.childTransform();
         for (auto& c : g.children()) walk(*c, cm, a, out);
         return;
     }
