@@ -85,7 +85,19 @@ Renderer::~Renderer() {
     for (auto& [k, t] : images_)
         if (t) SDL_DestroyTexture(t);
     for (auto& [k, t] : texts_)
-        if (t) SDL_DestroyTexture(t);
+        if (t.tex) SDL_DestroyTexture(t.tex);
+}
+
+namespace {
+constexpr std::uint64_t TEXT_KEEP_FRAMES = 300;  // ten seconds at 30 frames a second
+}
+
+void Renderer::dropUndrawnTexts() {
+    std::erase_if(texts_, [this](auto& entry) {
+        if (frame_ - entry.second.lastDrawn < TEXT_KEEP_FRAMES) return false;
+        if (entry.second.tex) SDL_DestroyTexture(entry.second.tex);
+        return true;
+    });
 }
 
 SDL_Texture* Renderer::imageTexture(const std::string& file) {
@@ -107,7 +119,10 @@ SDL_Texture* Renderer::imageTexture(const std::string& file) {
 
 SDL_Texture* Renderer::textTexture(const Text& t, int px) {
     auto key = std::make_tuple(t.text(), int(t.font()), px);
-    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    if (auto it = texts_.find(key); it != texts_.end()) {
+        it->second.lastDrawn = frame_;
+        return it->second.tex;
+    }
     SDL_Texture* tex = nullptr;
     if (TTF_Font* f = res_.font(t.font(), px); f && !t.text().empty()) {
         if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{255, 255, 255, 255})) {
@@ -116,7 +131,7 @@ SDL_Texture* Renderer::textTexture(const Text& t, int px) {
             if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         }
     }
-    texts_[key] = tex;
+    texts_[key] = {tex, frame_};
     return tex;
 }
 
@@ -176,6 +191,7 @@ void Renderer::quad(const DrawItem& it, SDL_Texture* tex, Color c, double dx, do
 }
 
 void Renderer::draw(const Group& stage) {
+    if (++frame_ % TEXT_KEEP_FRAMES == 0) dropUndrawnTexts();
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);

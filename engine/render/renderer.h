@@ -1,6 +1,7 @@
 // Draws the display tree with SDL's renderer: one textured quad per picture or text,
 // in content units mapped to pixels by the letterbox transform.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -51,7 +52,15 @@ private:
     Resources& res_;
     Letterbox lb_;
     std::map<std::string, SDL_Texture*> images_;
-    std::map<std::tuple<std::string, int, int>, SDL_Texture*> texts_;
+    // A text's texture per string, font and pixel size, with the last frame that drew it:
+    // texts that changed, or sizes of a window size left behind, are let go of.
+    struct TextTexture {
+        SDL_Texture* tex = nullptr;
+        std::uint64_t lastDrawn = 0;
+    };
+    std::map<std::tuple<std::string, int, int>, TextTexture> texts_;
+    std::uint64_t frame_ = 0;
+    void dropUndrawnTexts();
     std::vector<DrawItem> list_;
     std::set<SDL_Texture*> opaque_;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_util.h"
+#include "engine/render/renderer.h"
 
 using namespace engine;
 using enginetest::RuntimeTest;
@@ -76,4 +77,29 @@ TEST(RenderLetterbox, BandsAreDrawnOnAWideScreen) {
     EXPECT_EQ(shot.s->w, 1920);
     EXPECT_EQ(shot.at(5, 540).b, 255);  // inside the left band
     EXPECT_EQ(shot.at(1915, 540).b, 255);
+}
+
+// A text that keeps changing leaves no trail of textures: those not drawn for a while go.
+TEST_F(RuntimeTest, TextTexturesNotDrawnForAWhileAreLetGo) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(target, nullptr);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(sdl, nullptr);
+    {
+        Renderer renderer(sdl, rt->resources());
+        renderer.setLetterbox(Letterbox::fit(1024, 768, 1024, 768));
+        auto score = newText(&rt->stage(), "0", 512, 384, FontKind::Regular, 40);
+        for (int n = 1; n <= 2000; ++n) {
+            score->setText(std::to_string(n));
+            renderer.draw(rt->stage());
+        }
+        // Swept every ten seconds of frames, each texture lives at most twenty.
+        EXPECT_LE(renderer.textureCount(), 600u) << "2000 texts were drawn, one each frame";
+        renderer.draw(rt->stage());
+        score->setText("steady");
+        for (int n = 0; n < 700; ++n) renderer.draw(rt->stage());
+        EXPECT_EQ(renderer.textureCount(), 1u) << "only the text still shown";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
 }
