@@ -229,6 +229,7 @@ TEST_F(PhysicsTest, ABodyRemovedByAListenerIsNotReportedLaterInTheSameStep) {
     c->x = 104;
     rt->frame();
     ASSERT_NE(removed, nullptr);
+    ASSERT_GT(seen.size(), reportsAtRemoval) << "the pair without the removed box is still reported";
     for (size_t i = reportsAtRemoval; i < seen.size(); ++i)
         EXPECT_FALSE(seen[i].a == removed || seen[i].b == removed) << "report " << i;
     rt->frame();
