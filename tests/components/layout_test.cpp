@@ -229,6 +229,15 @@ TEST(GridView, ReleaseRunsTheActionOnlyWhenOneWasGiven) {
     auto before = app.state();
     app.tap(320, 600);  // the second button of the first grid
     EXPECT_EQ(released, std::vector<int>{2});
+    // The second grid's buttons do get the touches: pressed while held, released after.
+    for (int i = 0; i < 2; ++i) {
+        const double x = 200 + 120 * i;
+        auto& button = static_cast<engine::Button&>(*without->child(i));
+        app.cmd("touch began " + std::to_string(x) + " 400");
+        EXPECT_TRUE(button.pressed()) << "button " << i + 1;
+        app.cmd("touch ended " + std::to_string(x) + " 400");
+        EXPECT_FALSE(button.pressed()) << "button " << i + 1;
+    }
     app.tap(200, 400);
     app.tap(320, 400);
     EXPECT_EQ(released, std::vector<int>{2});
