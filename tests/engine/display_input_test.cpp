@@ -28,7 +28,8 @@ TEST_F(RuntimeTest, HitTestHonoursAnchorsScaleAndParents) {
     g->x = 100;
     g->y = 50;
     g->xScale = 2;
-    auto r = box(g.get(), 10, 10, 20, 10);  // centred at local (10,10): stage x 100+2*(0..20) = 100..140
+    // Top left at local (10,10): stage x 100+2*(10..30) = 120..160, y 50+(10..20) = 60..70.
+    auto r = box(g.get(), 10, 10, 20, 10);
     r->anchorX = 0;
     r->anchorY = 0;
     struct Case {
@@ -36,9 +37,10 @@ TEST_F(RuntimeTest, HitTestHonoursAnchorsScaleAndParents) {
         bool hit;
     } cases[] = {{121, 61, true}, {139, 69, true}, {161, 65, false}, {119, 65, false}, {130, 71, false}};
     for (auto c : cases) {
-        auto hits = Input::hitCandidates(rt->stage(), c.x, c.y, false);
+        EXPECT_TRUE(Input::hitCandidates(rt->stage(), c.x, c.y, false).empty())
+            << "no listener, no candidate: " << c.x << "," << c.y;
         r->addTouchListener([](TouchEvent&) { return true; });
-        hits = Input::hitCandidates(rt->stage(), c.x, c.y, false);
+        auto hits = Input::hitCandidates(rt->stage(), c.x, c.y, false);
         EXPECT_EQ(!hits.empty(), c.hit) << c.x << "," << c.y;
         r->removeAllListeners();
     }
