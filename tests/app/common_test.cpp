@@ -66,7 +66,8 @@ TEST(BackButton, SitsSixtyFourUnitsFromTheScreensTopLeft) {
         int w, h;
         double x;
     };
-    const Case cases[] = {{1024, 768, 64}, {2048, 1536, 64}, {1920, 1080, 64 + (1024 - 768 * 16.0 / 9) / 2}};
+    // 16:9 shows 768 * 16 / 9 = 1365.333 units across: the screen's left edge is at -170.667.
+    const Case cases[] = {{1024, 768, 64}, {2048, 1536, 64}, {1920, 1080, -106.667}};
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         TestApp app(screen(c.w, c.h));
@@ -81,7 +82,6 @@ TEST(BackButton, SitsSixtyFourUnitsFromTheScreensTopLeft) {
             EXPECT_NEAR(x - mm::screenLeft, 64, 0.01);
         }
     }
-    EXPECT_NEAR(64 + (1024 - 768 * 16.0 / 9) / 2, -106.667, 0.001);
 }
 
 TEST(Background, CoversTheWholeScreenBandsIncluded) {
