@@ -187,7 +187,7 @@ TEST(MyAdsFirstNetwork, TryToShowAdsNowShowsExactlyWhenItDrawsAOne) {
     EXPECT_EQ(app.rt().random().draws() - drawsBefore, uint64_t(calls));
     EXPECT_EQ(countLine(app, DAISY + " ads displayed"), expected);
     EXPECT_EQ(countLine(app, DAISY + " ads initialized"), expected);
-    EXPECT_NEAR(expected, calls / 3, 30);  // about once in three
+    EXPECT_NEAR(countLine(app, DAISY + " ads displayed"), calls / 3, 30);  // about once in three
 }
 
 TEST(MyAdsBanner, AsksForTheBannerUnitAndPrintsOnlyAnError) {
