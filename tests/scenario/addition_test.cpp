@@ -3,6 +3,7 @@
 // ways a visit can go astray (a wrong drop, leaving during a follow-up, the last pair).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -256,9 +257,11 @@ TEST_F(AdditionScenario, ThePairThatEarnsTheTenthHeartShowsNoCorrectImage) {
     size_t seenCorrect = 0;
     for (const char* slot : {"G2", "G1"}) {
         ASSERT_TRUE(player.solveSlot(slot));
-        for (int i = 0; i < 10; ++i) {
+        // A second of game time, one frame at a time.
+        const int frames = int(std::lround(1000 / engine::Runtime::FRAME_MS));
+        for (int i = 0; i < frames; ++i) {
             seenCorrect += mmtest::nodesWithFile(app.state()["tree"], "images/correct2.png").size();
-            app.wait(100);
+            app.wait(engine::Runtime::FRAME_MS);
         }
     }
     EXPECT_EQ(seenCorrect, 0u);
