@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server: the game starts, draws its first scene (the
-# screenshot is not blank), and quits with exit code 0 on the back key (Escape).
+# screenshot turns non-blank), and quits with exit code 0 on the back key (Escape).
 set -euo pipefail
 bin=$1
 tmp=$(mktemp -d)
@@ -18,8 +18,22 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     sleep 0.1
   done
   [ -n "$win" ] || { echo "no window appeared"; cat "$TMP/out.log"; kill $pid; exit 1; }
-  sleep 1.5
-  import -window root "$TMP/shot.png"
+  # The first frame may take a while on a slow machine: a screenshot every 0.2 s for up to
+  # 15 s, and the first one that is not blank will do.
+  spread=0
+  drawn=""
+  deadline=$((SECONDS + 15))
+  while [ $SECONDS -lt $deadline ] && kill -0 $pid 2>/dev/null; do
+    if import -window root "$TMP/shot.png" 2>/dev/null; then
+      spread=$(convert "$TMP/shot.png" -colorspace Gray -format "%[fx:standard_deviation]" info: 2>/dev/null || echo 0)
+      if awk -v s="$spread" "BEGIN { exit !(s > 0.02) }"; then drawn=1; break; fi
+    fi
+    sleep 0.2
+  done
+  [ -n "$drawn" ] || {
+    echo "no screenshot that is not blank within 15 s (last spread $spread)"
+    kill $pid 2>/dev/null; cat "$TMP/out.log"; exit 1
+  }
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   xdotool key --window "$win" Escape
   for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
@@ -27,7 +41,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wait $pid; rc=$?
   [ $rc -eq 0 ] || { echo "exit code $rc"; cat "$TMP/out.log"; exit 1; }
   grep -q "backKey : backKey pressed" "$TMP/out.log" || { echo "no back-key line"; cat "$TMP/out.log"; exit 1; }
-  spread=$(convert "$TMP/shot.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
-  awk -v s="$spread" "BEGIN { exit !(s > 0.02) }" || { echo "the screenshot is blank (spread $spread)"; exit 1; }
   echo "window smoke: drew a frame (spread $spread) and quit with 0"
 '
