@@ -4,8 +4,6 @@
 // with the smiley, the balloons and confetti in the air, update and software render apart.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "app/my_score.h"
 #include "progress/level_manager.h"
 #include "tests/scenario/drag_match_player.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -22,14 +21,11 @@ using nlohmann::json;
 class HeadlessGame {
   public:
     explicit HeadlessGame(uint64_t seed) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mmbench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        dir_ = tmpl;
         mm::AppOptions o;
         o.headless = true;
         o.control = true;
         o.seed = seed;
-        o.dataDir = dir_;
+        o.dataDir = dir_.path();
         app_ = std::make_unique<mm::App>(o);
         control_ = std::make_unique<mm::Controller>(*app_);
         app_->runtime().frame();
@@ -42,8 +38,6 @@ class HeadlessGame {
         player_.reset();
         control_.reset();
         app_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     engine::Runtime& rt() { return app_->runtime(); }
     mmtest::DragMatchPlayer& player() { return *player_; }
@@ -53,12 +47,12 @@ class HeadlessGame {
         rt().scenes().gotoScene("scene_chooseLevel_addition");
         if (!player_->waitForScene("scene_chooseLevel_addition")) return false;
         json tree = player_->state()["tree"];
-        auto tiles = mmtest::DragMatchPlayer::nodes(tree, [](const json& n) {
+        auto tiles = mmtest::findNodes(tree, [](const json& n) {
             const json& f = n["fields"];
             return n.value("touchable", false) && (f.value("levelNum", 0) == 1 || f.value("name", "") == "1");
         });
         if (tiles.empty()) return false;
-        auto [x, y] = mmtest::DragMatchPlayer::centre(tiles.front());
+        auto [x, y] = mmtest::centreOf(tiles.front());
         player_->cmd("tap " + std::to_string(x) + " " + std::to_string(y));
         for (int visit = 1; visit <= visits; ++visit) {
             if (!player_->waitForScene(visit % 2 ? "scene_addition" : "scene_addition2")) return false;
@@ -69,7 +63,7 @@ class HeadlessGame {
     }
 
   private:
-    std::filesystem::path dir_;
+    mmtest::TempDir dir_;  // removed after the game that uses it
     std::unique_ptr<mm::App> app_;
     std::unique_ptr<mm::Controller> control_;
     std::unique_ptr<mmtest::DragMatchPlayer> player_;

@@ -4,8 +4,6 @@
 // software render at 1024 x 768 are measured separately.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "app/app.h"
@@ -17,19 +15,17 @@
 #include "components/heart_creator.h"
 #include "components/my_grid_view.h"
 #include "components/top_down_image_mover.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 class BusyStage {
   public:
     BusyStage() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mmbench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        dir_ = tmpl;
         mm::AppOptions o;
         o.headless = true;
         o.seed = 7;
-        o.dataDir = dir_;
+        o.dataDir = dir_.path();
         app_ = std::make_unique<mm::App>(o);
         auto& rt = app_->runtime();
         rt.frame();
@@ -85,14 +81,12 @@ class BusyStage {
         grid_.reset();
         bobbing_.reset();
         app_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     engine::Runtime& rt() { return app_->runtime(); }
     int inTheAir() const { return animals_->group()->numChildren() + balloons_->group()->numChildren(); }
 
   private:
-    std::filesystem::path dir_;
+    mmtest::TempDir dir_;  // removed after the game that uses it
     std::unique_ptr<mm::App> app_;
     std::shared_ptr<engine::Group> grid_, bobbing_;
     std::shared_ptr<mm::ExerciseCard> first_, second_;

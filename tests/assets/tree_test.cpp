@@ -12,11 +12,13 @@
 #include <sstream>
 
 #include "support.h"
+#include "tests/support/fixtures.h"
 
 namespace assettest {
 namespace {
 
 namespace fs = std::filesystem;
+using mmtest::TempDir;
 
 // A quoted asset path as code writes it. Placeholders in comments ("images/animals/<n>.png")
 // are not file names and are left alone.
@@ -175,23 +177,6 @@ TEST(AssetGenerator, RejectsBadArgumentsWithUsage) {
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
     }
 }
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "assets_test_XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 std::map<std::string, std::vector<std::uint8_t>> treeContents(const fs::path& root) {
     std::map<std::string, std::vector<std::uint8_t>> files;

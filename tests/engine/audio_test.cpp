@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixtures.h"
+
 namespace {
 
 using engine::Audio;
@@ -53,28 +55,6 @@ void writeSine(const fs::path& path, std::uint32_t frames) {
         put(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(sample)), 2);
     }
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class AudioTest : public ::testing::Test {
   protected:
@@ -313,7 +293,7 @@ TEST_F(AudioHeadless, StartedListKeepsTheLatestWhenNeverDrained) {
 }
 
 TEST_F(AudioTest, HeadlessNeverTouchesTheConfiguredDriver) {
-    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    mmtest::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     {
         auto audio = make(Audio::Backend::Headless);
         EXPECT_TRUE(audio->silent());
@@ -329,7 +309,7 @@ TEST_F(AudioTest, HeadlessNeverTouchesTheConfiguredDriver) {
 }
 
 TEST_F(AudioTest, DeviceWithoutSoundCardRunsSilentWithOneLogLine) {
-    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    mmtest::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     auto audio = make(Audio::Backend::Device);
     EXPECT_TRUE(audio->silent());
     ASSERT_EQ(logs.size(), 1u);
@@ -350,7 +330,7 @@ TEST_F(AudioTest, DeviceWithoutSoundCardRunsSilentWithOneLogLine) {
 
 // SDL's dummy driver stands in for a sound card: the mixer runs, nothing is heard.
 TEST_F(AudioTest, DeviceMirrorsChannelsOntoTheMixer) {
-    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    mmtest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     auto audio = make(Audio::Backend::Device);
     ASSERT_FALSE(audio->silent());
     const SoundHandle pop = audio->loadSound("audio/pop.wav");

@@ -67,7 +67,7 @@ class DragMatchSceneTest : public ::testing::Test {
     // The children of the group holding the slot with this tag: the card.
     std::vector<json> card(const json& t, const std::string& tag) {
         std::vector<json> out;
-        DragMatchPlayer::nodes(t, [&](const json& n) {
+        mmtest::findNodes(t, [&](const json& n) {
             if (!n.contains("children")) return false;
             for (auto& c : n["children"])
                 if (c["fields"].value("belongTo", "") == tag) out = n["children"];
@@ -132,7 +132,7 @@ TEST_F(DragMatchSceneTest, EachCardTakesTheVariantInForceWhenItIsBuilt) {
         // The number put into the first card on its match takes the visit's variant.
         ASSERT_TRUE(player.solveSlot("G1"));
         json t2 = tree();
-        auto placed = DragMatchPlayer::nodes(t2, [&](const json& n) {
+        auto placed = mmtest::findNodes(t2, [&](const json& n) {
             return n["fields"].value("value", -1) == scene->exercise(0).answer &&
                    !n["fields"].contains("id") && (n["type"] == "image" || n["type"] == "text");
         });
@@ -178,8 +178,8 @@ TEST_F(DragMatchSceneTest, ATileOverATileIsNoMatchAndEqualTilesFitEitherSlot) {
     for (auto& tile : DragMatchPlayer::tiles(t))
         if (tile["fields"]["value"] == 7) sevens.push_back(tile);
     ASSERT_EQ(sevens.size(), 2u);
-    auto a = DragMatchPlayer::centre(sevens[0]);
-    auto b = DragMatchPlayer::centre(sevens[1]);
+    auto a = mmtest::centreOf(sevens[0]);
+    auto b = mmtest::centreOf(sevens[1]);
     player.touch("began", a.first, a.second);
     for (int i = 1; i <= 10; ++i)
         player.touch("moved", a.first + (b.first - a.first) * i / 10,
@@ -194,8 +194,8 @@ TEST_F(DragMatchSceneTest, ATileOverATileIsNoMatchAndEqualTilesFitEitherSlot) {
     auto upper = DragMatchPlayer::slotOf(tree(), "G1");
     ASSERT_TRUE(upper);
     player.touch("began", b.first, b.second);
-    player.touch("moved", b.first, DragMatchPlayer::centre(*upper).second);
-    auto [ux, uy] = DragMatchPlayer::centre(*upper);
+    player.touch("moved", b.first, mmtest::centreOf(*upper).second);
+    auto [ux, uy] = mmtest::centreOf(*upper);
     player.touch("moved", ux, uy);
     player.touch("ended", ux, uy);
     EXPECT_FALSE(DragMatchPlayer::slotOf(tree(), "G1"));
@@ -212,7 +212,7 @@ TEST_F(DragMatchSceneTest, ADragLeavesTheTileAtItsSizeAndHome) {
         if (t["fields"]["value"] != 7 && t["fields"]["value"] != 8) tile = t;
     ASSERT_FALSE(tile.is_null());
     int id = tile["fields"]["id"];
-    auto home = DragMatchPlayer::centre(tile);
+    auto home = mmtest::centreOf(tile);
     // The last one begins twice, as when a window lost the mouse-up of the drag before.
     struct Release {
         double x, y;
@@ -249,7 +249,7 @@ TEST_F(DragMatchSceneTest, TwoQuickMatchesGiveOneFollowUpAThousandMillisecondsAf
     app.wait(2000);
     json t = tree();
     auto count = [&](const std::string& name) {
-        return DragMatchPlayer::nodes(t, [&](const json& n) { return n["fields"].value("name", "") == name; })
+        return mmtest::findNodes(t, [&](const json& n) { return n["fields"].value("name", "") == name; })
             .size();
     };
     EXPECT_EQ(count("smileyButton"), 1u) << "the second follow-up does nothing";

@@ -171,7 +171,7 @@ TEST(LevelManager, ModesNeverTouchEachOthersRecords) {
     TestApp app;
     for (auto& m : allModes()) mm::levelManagerFor(m.mode)->loadProgress();
     std::map<std::string, std::string> bytes;
-    for (auto& m : allModes()) bytes[m.record] = readBytes(app.rt().store().fileOf(m.record));
+    for (auto& m : allModes()) bytes[m.record] = readFile(app.rt().store().fileOf(m.record));
     for (auto& m : allModes()) {
         mm::LevelManager& lm = *mm::levelManagerFor(m.mode);
         for (int level = 1; level <= 5; ++level) finish(lm, level, 3);
@@ -180,10 +180,10 @@ TEST(LevelManager, ModesNeverTouchEachOthersRecords) {
         lm.updateAudio(false);
         for (auto& other : allModes()) {
             if (other.mode == m.mode) continue;
-            EXPECT_EQ(readBytes(app.rt().store().fileOf(other.record)), bytes[other.record])
+            EXPECT_EQ(readFile(app.rt().store().fileOf(other.record)), bytes[other.record])
                 << m.mode << " changed " << other.record;
         }
-        bytes[m.record] = readBytes(app.rt().store().fileOf(m.record));
+        bytes[m.record] = readFile(app.rt().store().fileOf(m.record));
         EXPECT_EQ(openLevels(stored(app, m.record)), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     }
 }
@@ -384,7 +384,7 @@ TEST(LevelManager, StoredPageIsRestoredWhenItIsAPageOfTheGrid) {
         TestApp app;
         json rec = newRecord(60);
         rec["currentPage"] = c.page;
-        writeBytes(app.rt().store().fileOf("zorblm_levels_addition"), rec.dump());
+        writeFile(app.rt().store().fileOf("zorblm_levels_addition"), rec.dump());
         mm::LevelManager& lm = mm::zorb_levelmanager_addition();
         lm.currentPage = 4;
         lm.loadProgress();
@@ -403,7 +403,7 @@ TEST(LevelManager, ShorterStoredListsAreExtendedKeepingWhatWasThere) {
                 {"currentPage", 1},
                 {"userName", "Ana"},
                 {"audioOn", false}};
-    writeBytes(app.rt().store().fileOf("zorblm_levels_count"), old.dump());
+    writeFile(app.rt().store().fileOf("zorblm_levels_count"), old.dump());
     mm::LevelManager& lm = mm::zorb_levelmanager_count();
     lm.loadProgress();
     json rec = stored(app, "zorblm_levels_count");
@@ -426,7 +426,7 @@ TEST(LevelManager, ShorterStoredListsAreExtendedKeepingWhatWasThere) {
     // A list longer than the mode is never shortened.
     json longer = newRecord(20);
     longer["starsOnLevel"].push_back(2);
-    writeBytes(app.rt().store().fileOf("zorblm_levels_comparison"), longer.dump());
+    writeFile(app.rt().store().fileOf("zorblm_levels_comparison"), longer.dump());
     mm::zorb_levelmanager_comparison().loadProgress();
     EXPECT_EQ(stored(app, "zorblm_levels_comparison")["starsOnLevel"].size(), 21u);
 }
@@ -481,7 +481,7 @@ TEST(LevelManager, UnusableFieldsAreReplacedAndTheFileKeptAside) {
         rec.merge_patch(c.change);
         const std::string bytes = rec.dump();
         const auto file = app.rt().store().fileOf("zorblm_levels_addition");
-        writeBytes(file, bytes);
+        writeFile(file, bytes);
 
         mm::LevelManager& lm = mm::zorb_levelmanager_addition();
         lm.loadProgress();
@@ -490,7 +490,7 @@ TEST(LevelManager, UnusableFieldsAreReplacedAndTheFileKeptAside) {
         EXPECT_EQ(stored(app, "zorblm_levels_addition"), want);
         auto aside = filesWith(app.dataDir(), "zorblm_levels_addition.json.corrupt-");
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(readBytes(aside[0]), bytes);
+        EXPECT_EQ(readFile(aside[0]), bytes);
         EXPECT_EQ(linesContaining(app, "record zorblm_levels_addition: unusable " + c.field), 1);
         // The next load finds nothing more to repair.
         lm.loadProgress();

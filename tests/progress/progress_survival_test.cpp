@@ -27,6 +27,7 @@
 #include "progress_test_util.h"
 #include "support/test_app.h"
 
+using mmtest::envOr;
 using mmtest::TempDir;
 using mmtest::TestApp;
 using namespace progresstest;
@@ -143,7 +144,7 @@ TEST(ProgressSurvival, WhatOneRunSavesIsWhatTheNextRunLoads) {
         json old = newRecord(10);
         old["starsOnLevel"][0] = 2;
         old["locked"][1] = false;
-        writeBytes(app.rt().store().fileOf("zorblm_levels_count"), old.dump());
+        writeFile(app.rt().store().fileOf("zorblm_levels_count"), old.dump());
     }
     ASSERT_EQ(addition["starsOnLevel"][1], 2);
 
@@ -271,11 +272,6 @@ Lists apply(Lists l, const std::vector<Op>& ops, std::uint64_t count) {
     _exit(0);
 }
 
-unsigned long envOr(const char* name, unsigned long fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtoul(v, nullptr, 10) : fallback;
-}
-
 }  // namespace
 
 TEST(ProgressSurvival, KilledWhileFinishingLevelsLosesNoFinishedLevel) {
@@ -386,7 +382,7 @@ std::string playedRecordBytes() {
     lm.updateUserName("Zoë");
     app.rt().store().open("zorblm_levels_addition")->set("currentPage", 2);
     app.rt().store().save("zorblm_levels_addition");
-    return readBytes(app.rt().store().fileOf("zorblm_levels_addition"));
+    return readFile(app.rt().store().fileOf("zorblm_levels_addition"));
 }
 
 std::string flipBit(std::string s, size_t at, int bit) {
@@ -429,7 +425,7 @@ TEST(ProgressSurvival, TheGameStartsOnADamagedRecordAndKeepsItAside) {
         ASSERT_FALSE(engine::parseRecord(c.bytes).ok());  // the case is one the store refuses
         TempDir dir;
         const fs::path file = dir.path() / "zorblm_levels_addition.json";
-        writeBytes(file, c.bytes);
+        writeFile(file, c.bytes);
 
         TestApp app(onData(dir.path()));
         ASSERT_TRUE(tapNamed(app, "addition"));
@@ -439,7 +435,7 @@ TEST(ProgressSurvival, TheGameStartsOnADamagedRecordAndKeepsItAside) {
             << (app.rt().log().history().empty() ? "" : app.rt().log().history().back());
         auto aside = filesWith(dir.path(), "zorblm_levels_addition.json.corrupt-");
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(readBytes(aside[0]), c.bytes);
+        EXPECT_EQ(readFile(aside[0]), c.bytes);
         // Progress starts as new, and is saved again from here on.
         EXPECT_EQ(stored(app, "zorblm_levels_addition"), newRecord(60));
         finish(mm::zorb_levelmanager_addition(), 1, 3);
@@ -458,7 +454,7 @@ TEST(ProgressSurvival, EveryTruncationOfARealRecord) {
     for (size_t len = 0; len < real.size(); ++len) {
         SCOPED_TRACE("first " + std::to_string(len) + " bytes");
         const std::string cut = real.substr(0, len);
-        writeBytes(file, cut);
+        writeFile(file, cut);
         // What a fresh start does: the store reads the file, the chooser loads the progress.
         app.rt().store().reload("zorblm_levels_addition");
         lm.loadProgress();
@@ -477,7 +473,7 @@ TEST(ProgressSurvival, EveryTruncationOfARealRecord) {
     auto aside = filesWith(dir.path(), ".corrupt-");
     ASSERT_EQ(aside.size(), refused);
     std::multiset<std::string> keptBytes, cutBytes;
-    for (auto& p : aside) keptBytes.insert(readBytes(p));
+    for (auto& p : aside) keptBytes.insert(readFile(p));
     for (size_t len = 0; len < real.size(); ++len)
         if (!engine::parseRecord(real.substr(0, len)).ok()) cutBytes.insert(real.substr(0, len));
     EXPECT_EQ(keptBytes, cutBytes);

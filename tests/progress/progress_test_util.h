@@ -41,14 +41,8 @@ inline long linesContaining(mmtest::TestApp& app, const std::string& part) {
                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
-inline std::string readBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-inline void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
+using mmtest::readFile;
+using mmtest::writeFile;
 
 // Files of the data directory whose name holds `mark`, e.g. ".corrupt-".
 inline std::vector<std::filesystem::path> filesWith(const std::filesystem::path& dir,

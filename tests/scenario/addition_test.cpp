@@ -35,13 +35,13 @@ class AdditionScenario : public ::testing::Test {
     // Taps the level's tile: the chooser's grid tile (levelNum), or its stand-in button.
     void tapLevelTile(int level) {
         json tree = app.state()["tree"];
-        auto found = DragMatchPlayer::nodes(tree, [&](const json& n) {
+        auto found = mmtest::findNodes(tree, [&](const json& n) {
             const json& f = n["fields"];
             return n.value("touchable", false) &&
                    (f.value("levelNum", 0) == level || f.value("name", "") == std::to_string(level));
         });
         ASSERT_FALSE(found.empty()) << "no tile for level " << level;
-        auto [x, y] = DragMatchPlayer::centre(found.front());
+        auto [x, y] = mmtest::centreOf(found.front());
         app.tap(x, y);
     }
     void enterLevelOne() {
@@ -53,7 +53,7 @@ class AdditionScenario : public ::testing::Test {
     json counts() { return app.state()["counts"]; }
     int earnedHearts(const json& tree) {
         // The earned row is the one whose hearts show "images/heart2.png".
-        return int(DragMatchPlayer::nodes(tree, [](const json& n) {
+        return int(mmtest::findNodes(tree, [](const json& n) {
                        return n.value("file", "") == "images/heart2.png" && n.value("visible", false) &&
                               n["type"] == "button";
                    }).size());
@@ -115,7 +115,7 @@ TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
     EXPECT_EQ(s["score"]["levelCurrentScore"], 0);
     EXPECT_EQ(earnedHearts(s["tree"]), 10);
     EXPECT_TRUE(app.logged("levelNum\t2"));
-    auto smileys = DragMatchPlayer::nodes(s["tree"], isHappySmiley);
+    auto smileys = mmtest::findNodes(s["tree"], isHappySmiley);
     ASSERT_EQ(smileys.size(), 1u);
     EXPECT_LT(smileys[0]["xScale"].get<double>(), 0.2);
     json records = app.cmd("records")["records"]["zorblm_levels_addition"];
@@ -125,10 +125,10 @@ TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
 
     app.wait(2000);
     s = app.state();
-    smileys = DragMatchPlayer::nodes(s["tree"], isHappySmiley);
+    smileys = mmtest::findNodes(s["tree"], isHappySmiley);
     ASSERT_EQ(smileys.size(), 1u);
     EXPECT_NEAR(smileys[0]["xScale"].get<double>(), 1.0, 0.05);
-    auto balloons = DragMatchPlayer::nodes(
+    auto balloons = mmtest::findNodes(
         s["tree"], [](const json& n) { return n.value("file", "").rfind("images/balloons/", 0) == 0; });
     EXPECT_GE(balloons.size(), 4u);
     EXPECT_TRUE(mmtest::nodesWithFile(s["tree"], "images/correct2.png").empty())
@@ -139,7 +139,7 @@ TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
     app.wait(finishedAt + 10000 - app.rt().now() - 50);
     EXPECT_EQ(app.scene(), visited.back());
     EXPECT_FALSE(app.rt().scenes().transitioning());
-    EXPECT_TRUE(DragMatchPlayer::nodes(app.state()["tree"], isHappySmiley).empty()) << "faded and removed";
+    EXPECT_TRUE(mmtest::findNodes(app.state()["tree"], isHappySmiley).empty()) << "faded and removed";
     app.clearCollected();
     app.wait(100);
     EXPECT_TRUE(app.rt().scenes().transitioning());
@@ -174,8 +174,8 @@ TEST_F(AdditionScenario, AWrongDropGoesHomeAndEarnsNothing) {
         if (n["fields"]["belongTo"] == "G1") upper = n;
     app.clearCollected();
     // Sideways first, so that the way does not pass over the lower slot.
-    auto from = DragMatchPlayer::centre(*wrong);
-    auto to = DragMatchPlayer::centre(*upper);
+    auto from = mmtest::centreOf(*wrong);
+    auto to = mmtest::centreOf(*upper);
     app.cmd("touch began " + std::to_string(from.first) + " " + std::to_string(from.second));
     app.cmd("touch moved " + std::to_string(from.first) + " " + std::to_string(to.second));
     app.cmd("touch moved " + std::to_string(to.first) + " " + std::to_string(to.second));
@@ -230,7 +230,7 @@ TEST_F(AdditionScenario, LeavingSoonAfterAMatchRunsNoFollowUp) {
             json s = app.state();
             auto back = mmtest::nodesWithFile(s["tree"], "images/back.png");
             ASSERT_FALSE(back.empty());
-            auto [x, y] = DragMatchPlayer::centre(back.front());
+            auto [x, y] = mmtest::centreOf(back.front());
             app.tap(x, y);
         } else {
             app.key("back", "down");

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/tree.h"
+
 namespace mmtest {
 
 class DragMatchPlayer {
@@ -23,38 +25,23 @@ class DragMatchPlayer {
     json state() { return cmd_("state"); }
     json cmd(const std::string& line) { return cmd_(line); }
 
-    static void collect(const json& node, const std::function<bool(const json&)>& pred,
-                        std::vector<json>& out) {
-        if (pred(node)) out.push_back(node);
-        if (node.contains("children"))
-            for (auto& c : node["children"]) collect(c, pred, out);
-    }
-    static std::vector<json> nodes(const json& tree, const std::function<bool(const json&)>& pred) {
-        std::vector<json> out;
-        collect(tree, pred, out);
-        return out;
-    }
     static const json& fields(const json& n) { return n["fields"]; }
     // Answer slots: the question marks that carry their card's tag.
     static std::vector<json> slots(const json& tree) {
-        return nodes(tree, [](const json& n) { return fields(n).contains("belongTo"); });
+        return findNodes(tree, [](const json& n) { return fields(n).contains("belongTo"); });
     }
     // Answer tiles: draggable, with a place in the tray and a number.
     static std::vector<json> tiles(const json& tree) {
-        return nodes(tree, [](const json& n) {
+        return findNodes(tree, [](const json& n) {
             const json& f = fields(n);
             return n.value("touchable", false) && f.contains("id") && f.contains("value") &&
                    !f.contains("belongTo");
         });
     }
     static std::optional<json> named(const json& tree, const std::string& name) {
-        auto found = nodes(tree, [&](const json& n) { return fields(n).value("name", "") == name; });
+        auto found = findNodes(tree, [&](const json& n) { return fields(n).value("name", "") == name; });
         if (found.empty()) return std::nullopt;
         return found.front();
-    }
-    static std::pair<double, double> centre(const json& n) {
-        const json& b = n["bounds"];
-        return {(b[0].get<double>() + b[2].get<double>()) / 2, (b[1].get<double>() + b[3].get<double>()) / 2};
     }
 
     // Waits (in steps of game time) until the four tiles rest at the bottom of the screen.
@@ -83,8 +70,8 @@ class DragMatchPlayer {
         for (auto& n : tiles(s["tree"]))
             if (fields(n)["value"].get<int>() == value) tile = n;
         if (!tile) return std::nullopt;
-        auto [x1, y1] = centre(*tile);
-        auto [x2, y2] = centre(*slot);
+        auto [x1, y1] = centreOf(*tile);
+        auto [x2, y2] = centreOf(*slot);
         std::optional<double> filledAt;
         touch("began", x1, y1);
         for (int i = 1; i <= steps && !filledAt; ++i) {
@@ -117,7 +104,7 @@ class DragMatchPlayer {
             if (auto b = named(s["tree"], name)) {
                 double x = (*b)["stageX"].get<double>();
                 if (lastX && std::abs(*lastX - x) < 0.01 && x > s["metrics"]["screenLeft"].get<double>()) {
-                    auto [cx, cy] = centre(*b);
+                    auto [cx, cy] = centreOf(*b);
                     cmd_("tap " + std::to_string(cx) + " " + std::to_string(cy));
                     return true;
                 }

@@ -39,19 +39,19 @@ int countLine(const TestApp& app, const std::string& line) {
 
 // The first touchable node for which pred holds, tapped at its centre.
 bool tapFirst(TestApp& app, const std::function<bool(const json&)>& pred) {
-    auto found = DragMatchPlayer::nodes(app.state()["tree"], [&](const json& n) {
+    auto found = mmtest::findNodes(app.state()["tree"], [&](const json& n) {
         return n.value("touchable", false) && n.value("visible", false) && pred(n);
     });
     if (found.empty()) return false;
-    auto [x, y] = DragMatchPlayer::centre(found.front());
+    auto [x, y] = mmtest::centreOf(found.front());
     app.tap(x, y);
     return true;
 }
 
 // The chooser's tile of a level, and the stars drawn on it in full (not faint).
 std::optional<json> tileOf(const json& tree, int level) {
-    auto found = DragMatchPlayer::nodes(
-        tree, [&](const json& n) { return n["fields"].value("levelNum", 0) == level; });
+    auto found =
+        mmtest::findNodes(tree, [&](const json& n) { return n["fields"].value("levelNum", 0) == level; });
     if (found.empty()) return std::nullopt;
     return found.front();
 }
@@ -61,7 +61,7 @@ int fullStarsOn(const json& tree, int level) {
     const json& b = (*tile)["bounds"];
     int n = 0;
     for (auto& star : mmtest::nodesWithFile(tree, "images/staryellow.png")) {
-        auto [x, y] = DragMatchPlayer::centre(star);
+        auto [x, y] = mmtest::centreOf(star);
         bool on = x > b[0].get<double>() && x < b[2].get<double>() && y > b[1].get<double>() &&
                   y < b[3].get<double>();
         n += on && star["alpha"].get<double>() == 1.0;
@@ -156,8 +156,8 @@ TEST(Road, OneLevelOfAdditionFromTheFirstStartBackToTheMenu) {
     EXPECT_TRUE(s["music"]["playing"].get<bool>());
     EXPECT_DOUBLE_EQ(s["music"]["volume"].get<double>(), 0.75);
     EXPECT_EQ(s["backKeyTarget"], "exit");
-    EXPECT_EQ(DragMatchPlayer::nodes(
-                  s["tree"], [](const json& n) { return n["fields"].value("name", "") == "addition"; })
+    EXPECT_EQ(mmtest::findNodes(s["tree"],
+                                [](const json& n) { return n["fields"].value("name", "") == "addition"; })
                   .size(),
               2u);
     // What runs on the menu now is what ran on it at the start: nothing of the road is left

@@ -24,11 +24,7 @@
 namespace {
 
 using namespace store_test;
-
-unsigned long envOr(const char* name, unsigned long fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::strtoul(v, nullptr, 10) : fallback;
-}
+using mmtest::envOr;
 
 class MappedProgress {
  public:

@@ -269,19 +269,6 @@ TEST(RecordStore, OpeningRemovesOnlyItsOwnStrayTemporaryFiles) {
   for (const auto& f : kept) EXPECT_TRUE(fs::exists(d / f)) << f;
 }
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~EnvVar() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(RecordStore, DefaultDataDirFollowsTheEnvironment) {
   struct Case {
     const char* xdg;
@@ -294,8 +281,8 @@ TEST(RecordStore, DefaultDataDirFollowsTheEnvironment) {
       {"relative/dir", "/home/kid", "/home/kid/.local/share/mathmeadow"},
   };
   for (const auto& c : cases) {
-    EnvVar xdg("XDG_DATA_HOME", c.xdg);
-    EnvVar home("HOME", c.home);
+    mmtest::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+    mmtest::ScopedEnv home("HOME", c.home);
     EXPECT_EQ(RecordStore::defaultDataDir(), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
   }
 }

@@ -1,41 +1,23 @@
 #pragma once
-// Small helpers shared by the store's tests: scratch directories, raw file
-// access, and a log that remembers its lines.
-
-#include <unistd.h>
+// Small helpers shared by the store's tests: a log that remembers its lines, directory
+// listings and the game's level record (scratch directories and raw file access come from
+// tests/support/fixtures.h).
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/store/record_store.h"
+#include "tests/support/fixtures.h"
 
 namespace store_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "store-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using mmtest::readFile;
+using mmtest::TempDir;
+using mmtest::writeFile;
 
 struct Log {
   std::vector<std::string> lines;
@@ -43,16 +25,6 @@ struct Log {
     return [this](const std::string& line) { lines.push_back(line); };
   }
 };
-
-inline std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // File names in a directory, sorted; empty when it does not exist.
 inline std::vector<std::string> listDir(const fs::path& dir) {

@@ -14,30 +14,12 @@
 
 #include "app/app.h"
 #include "app/control.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/tree.h"
 
 namespace mmtest {
 
 using nlohmann::json;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mmtest-XXXXXX").string();
-        char* p = mkdtemp(tmpl.data());
-        if (!p) throw std::runtime_error("mkdtemp failed");
-        path_ = p;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct TestOptions {
     int width = 1024, height = 768;
@@ -117,28 +99,5 @@ private:
     std::vector<std::string> log_;
     std::vector<json> sounds_;
 };
-
-// Every node of a dumped tree for which pred holds, in drawing order.
-inline void findNodes(const json& node, const std::function<bool(const json&)>& pred, std::vector<json>& out) {
-    if (pred(node)) out.push_back(node);
-    if (node.contains("children"))
-        for (auto& c : node["children"]) findNodes(c, pred, out);
-}
-inline std::vector<json> findNodes(const json& tree, const std::function<bool(const json&)>& pred) {
-    std::vector<json> out;
-    findNodes(tree, pred, out);
-    return out;
-}
-inline std::vector<json> nodesWithFile(const json& tree, const std::string& file) {
-    return findNodes(tree, [&](const json& n) { return n.value("file", "") == file; });
-}
-inline std::vector<json> nodesWithText(const json& tree, const std::string& text) {
-    return findNodes(tree, [&](const json& n) { return n.value("text", "") == text; });
-}
-// The centre of a node's stage bounds.
-inline std::pair<double, double> centreOf(const json& node) {
-    auto b = node["bounds"];
-    return {(b[0].get<double>() + b[2].get<double>()) / 2, (b[1].get<double>() + b[3].get<double>()) / 2};
-}
 
 }  // namespace mmtest
