@@ -13,6 +13,7 @@
 #include "progress/level_manager.h"
 #include "tests/scenario/drag_match_player.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/tree.h"
 
 namespace {
 
@@ -46,14 +47,10 @@ class HeadlessGame {
     bool playLevelOne(int visits = 10) {
         rt().scenes().gotoScene("scene_chooseLevel_addition");
         if (!player_->waitForScene("scene_chooseLevel_addition")) return false;
-        json tree = player_->state()["tree"];
-        auto tiles = mmtest::findNodes(tree, [](const json& n) {
-            const json& f = n["fields"];
-            return n.value("touchable", false) && (f.value("levelNum", 0) == 1 || f.value("name", "") == "1");
-        });
-        if (tiles.empty()) return false;
-        auto [x, y] = mmtest::centreOf(tiles.front());
-        player_->cmd("tap " + std::to_string(x) + " " + std::to_string(y));
+        auto tile = mmtest::tapPoint(player_->state()["tree"],
+                                     [](const json& n) { return n["fields"].value("levelNum", 0) == 1; });
+        if (!tile) return false;
+        player_->cmd("tap " + std::to_string(tile->first) + " " + std::to_string(tile->second));
         for (int visit = 1; visit <= visits; ++visit) {
             if (!player_->waitForScene(visit % 2 ? "scene_addition" : "scene_addition2")) return false;
             if (!player_->waitForTray() || !player_->solvePair()) return false;

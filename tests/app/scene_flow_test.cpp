@@ -85,21 +85,14 @@ TEST(SceneFlow, TwinScenesAlternateAndTheChooserAlwaysOpensThePlayScene) {
     go(app, "scene_chooseLevel_count");
     // The chooser's tile of level 1 and the play scene's next button, tapped as a child would.
     auto tapWhere = [&](const std::string& what, const std::function<bool(const mmtest::json&)>& pred) {
-        auto nodes = mmtest::findNodes(app.state()["tree"], [&](const mmtest::json& n) {
-            return pred(n) && n["visible"].get<bool>();
-        });
-        ASSERT_FALSE(nodes.empty()) << what << " in " << app.scene();
-        auto [x, y] = mmtest::centreOf(nodes.back());
-        app.tap(x, y);
+        ASSERT_TRUE(mmtest::tapWhere(app, pred)) << what << " in " << app.scene();
     };
     auto tapLabel = [&](const std::string& label) {
         tapWhere(label, [&](const mmtest::json& n) { return n["fields"].value("name", "") == label; });
     };
     // The play scene opens once the tile's pop is over.
     auto tapLevelOne = [&] {
-        tapWhere("level 1", [](const mmtest::json& n) {
-            return n["fields"].value("levelNum", 0) == 1 && n.value("touchable", false);
-        });
+        tapWhere("level 1", [](const mmtest::json& n) { return n["fields"].value("levelNum", 0) == 1; });
         app.wait(100);
     };
     tapLevelOne();
@@ -125,11 +118,8 @@ TEST(SceneFlow, TwinScenesAlternateAndTheChooserAlwaysOpensThePlayScene) {
 TEST(SceneFlow, LeavingDuringTheNextDelayCancelsTheChange) {
     TestApp app;
     go(app, "scene_division");
-    auto nodes = mmtest::findNodes(app.state()["tree"],
-                                   [](const mmtest::json& n) { return n["fields"].value("name", "") == "next"; });
-    ASSERT_FALSE(nodes.empty());
-    auto [x, y] = mmtest::centreOf(nodes[0]);
-    app.tap(x, y);
+    ASSERT_TRUE(
+        mmtest::tapWhere(app, [](const mmtest::json& n) { return n["fields"].value("name", "") == "next"; }));
     app.key("back", "up");
     app.settle();
     app.wait(1000);

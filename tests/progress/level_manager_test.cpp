@@ -524,7 +524,7 @@ TEST(LevelManager, ControlStateShowsTheManagersMadeSoFar) {
         app.rt().scenes().gotoScene("scene_chooseLevel_count");
         app.settle();
         EXPECT_EQ(app.state()["levels"], (json{{"counting", {{"currentLevel", 0}, {"currentPage", 1}}}}));
-        ASSERT_TRUE(tapFirst(app, isLevelOne));
+        ASSERT_TRUE(mmtest::tapWhere(app, isLevelOne));
         app.wait(100);  // the tile's pop, then the change
         app.settle();
         EXPECT_EQ(app.scene(), "scene_count");

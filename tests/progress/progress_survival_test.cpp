@@ -86,12 +86,12 @@ class GameProcess {
         std::fflush(to_);
         return readAnswer();
     }
-    // Taps the centre of the first object for which `pred` holds; false when there is none.
+    // Taps the object for which `pred` holds, as mmtest::tapPoint picks it; false when there
+    // is none.
     bool tap(const std::function<bool(const json&)>& pred) {
-        auto nodes = mmtest::findNodes(send("state")["tree"], pred);
-        if (nodes.empty()) return false;
-        auto [x, y] = mmtest::centreOf(nodes.front());
-        send("tap " + std::to_string(x) + " " + std::to_string(y));
+        auto at = mmtest::tapPoint(send("state")["tree"], pred);
+        if (!at) return false;
+        send("tap " + std::to_string(at->first) + " " + std::to_string(at->second));
         send("wait 1000");  // past any fade
         return true;
     }
@@ -520,7 +520,7 @@ class FailingDisk : public ::testing::Test {
         // The game runs on with the progress in memory: the chooser shows level 3's stars.
         EXPECT_EQ(lm.getLevelStars(3), 1);
         EXPECT_FALSE(lm.getLockStatus(4));
-        ASSERT_TRUE(tapFirst(app, isLevelOne));
+        ASSERT_TRUE(mmtest::tapWhere(app, isLevelOne));
         app.wait(100);  // the tile's pop, then the change
         app.settle();
         EXPECT_EQ(app.scene(), "scene_addition");

@@ -69,28 +69,14 @@ inline json newRecord(int total) {
             {"userName", "UserName"}};
 }
 
-// The chooser's way into level 1: the tile of level 1 (or the stand-in's button "1").
+// The chooser's way into level 1: the tile of level 1.
 inline bool isLevelOne(const json& n) {
-    const json& f = n["fields"];
-    return n.value("touchable", false) && (f.value("name", "") == "1" || f.value("levelNum", 0) == 1);
+    return n["fields"].value("levelNum", 0) == 1;
 }
 
-inline bool tapFirst(mmtest::TestApp& app, const std::function<bool(const json&)>& pred) {
-    auto nodes = mmtest::findNodes(app.state()["tree"], pred);
-    if (nodes.empty()) return false;
-    auto [x, y] = mmtest::centreOf(nodes.back());
-    app.tap(x, y);
-    return true;
-}
-
-// Taps the stand-in button (or any object) whose name field is `name`.
+// Taps the button (a menu's mode, say) whose name field is `name`.
 inline bool tapNamed(mmtest::TestApp& app, const std::string& name) {
-    auto nodes = mmtest::findNodes(app.state()["tree"],
-                                   [&](const json& n) { return n["fields"].value("name", "") == name; });
-    if (nodes.empty()) return false;
-    auto [x, y] = mmtest::centreOf(nodes.back());
-    app.tap(x, y);
-    return true;
+    return mmtest::tapWhere(app, [&](const json& n) { return n["fields"].value("name", "") == name; });
 }
 
 }  // namespace progresstest

@@ -32,17 +32,11 @@ class AdditionScenario : public ::testing::Test {
         app.rt().scenes().gotoScene(CHOOSER);
         ASSERT_TRUE(player.waitForScene(CHOOSER));
     }
-    // Taps the level's tile: the chooser's grid tile (levelNum), or its stand-in button.
+    // Taps the chooser's grid tile of the level.
     void tapLevelTile(int level) {
-        json tree = app.state()["tree"];
-        auto found = mmtest::findNodes(tree, [&](const json& n) {
-            const json& f = n["fields"];
-            return n.value("touchable", false) &&
-                   (f.value("levelNum", 0) == level || f.value("name", "") == std::to_string(level));
-        });
-        ASSERT_FALSE(found.empty()) << "no tile for level " << level;
-        auto [x, y] = mmtest::centreOf(found.front());
-        app.tap(x, y);
+        ASSERT_TRUE(
+            mmtest::tapWhere(app, [&](const json& n) { return n["fields"].value("levelNum", 0) == level; }))
+            << "no tile for level " << level;
     }
     void enterLevelOne() {
         goToChooser();
@@ -227,11 +221,8 @@ TEST_F(AdditionScenario, LeavingSoonAfterAMatchRunsNoFollowUp) {
         ASSERT_TRUE(player.solvePair());
         app.wait(300);  // well within the 1000 ms of the follow-up
         if (c.backButton) {
-            json s = app.state();
-            auto back = mmtest::nodesWithFile(s["tree"], "images/back.png");
-            ASSERT_FALSE(back.empty());
-            auto [x, y] = mmtest::centreOf(back.front());
-            app.tap(x, y);
+            ASSERT_TRUE(mmtest::tapWhere(
+                app, [](const json& n) { return n.value("file", "") == "images/back.png"; }));
         } else {
             app.key("back", "down");
             app.key("back", "up");

@@ -37,17 +37,6 @@ int countLine(const TestApp& app, const std::string& line) {
     return n;
 }
 
-// The first touchable node for which pred holds, tapped at its centre.
-bool tapFirst(TestApp& app, const std::function<bool(const json&)>& pred) {
-    auto found = mmtest::findNodes(app.state()["tree"], [&](const json& n) {
-        return n.value("touchable", false) && n.value("visible", false) && pred(n);
-    });
-    if (found.empty()) return false;
-    auto [x, y] = mmtest::centreOf(found.front());
-    app.tap(x, y);
-    return true;
-}
-
 // The chooser's tile of a level, and the stars drawn on it in full (not faint).
 std::optional<json> tileOf(const json& tree, int level) {
     auto found =
@@ -90,7 +79,8 @@ TEST(Road, OneLevelOfAdditionFromTheFirstStartBackToTheMenu) {
 
     // 1. The addition button: a click, an advert scheduled, the chooser.
     app.clearCollected();
-    ASSERT_TRUE(tapFirst(app, [](const json& n) { return n["fields"].value("name", "") == "addition"; }));
+    ASSERT_TRUE(
+        mmtest::tapWhere(app, [](const json& n) { return n["fields"].value("name", "") == "addition"; }));
     EXPECT_EQ(countSound(app, CLICK), 1);
     ASSERT_TRUE(player.waitForScene(CHOOSER));
 
@@ -107,7 +97,7 @@ TEST(Road, OneLevelOfAdditionFromTheFirstStartBackToTheMenu) {
               1)
         << "one advert for the one choice, shown over the chooser";
     ASSERT_EQ(app.scene(), CHOOSER);
-    ASSERT_TRUE(tapFirst(app, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
+    ASSERT_TRUE(mmtest::tapWhere(app, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
     ASSERT_TRUE(player.waitForScene(PLAY));
 
     // 3. to 6. Ten visits of the play scene and its twin, two matches each.
@@ -147,7 +137,8 @@ TEST(Road, OneLevelOfAdditionFromTheFirstStartBackToTheMenu) {
 
     // Back to the menu by the chooser's back button: built afresh, the music never restarted.
     app.clearCollected();
-    ASSERT_TRUE(tapFirst(app, [](const json& n) { return n.value("file", "") == "images/back.png"; }));
+    ASSERT_TRUE(
+        mmtest::tapWhere(app, [](const json& n) { return n.value("file", "") == "images/back.png"; }));
     ASSERT_TRUE(player.waitForScene(MENU));
     s = app.state();
     EXPECT_EQ(countSound(app, CLICK), 1);

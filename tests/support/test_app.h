@@ -100,4 +100,13 @@ private:
     std::vector<json> sounds_;
 };
 
+// Taps the node for which pred holds, as tapPoint picks it (the touchable, visible one drawn
+// last, at its centre); false when there is none.
+inline bool tapWhere(TestApp& app, const std::function<bool(const json&)>& pred) {
+    auto at = tapPoint(app.state()["tree"], pred);
+    if (!at) return false;
+    app.tap(at->first, at->second);
+    return true;
+}
+
 }  // namespace mmtest

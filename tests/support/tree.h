@@ -1,8 +1,9 @@
-// Reading the control mode's state dump: the nodes of its tree that match, and where they
-// are. Free of the test framework, so the benchmarks use it too.
+// Reading the control mode's state dump: the nodes of its tree that match, where they are,
+// and where to tap one. Free of the test framework, so the benchmarks use it too.
 #pragma once
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,17 @@ inline std::vector<json> nodesWithText(const json& tree, const std::string& text
 inline std::pair<double, double> centreOf(const json& node) {
     auto b = node["bounds"];
     return {(b[0].get<double>() + b[2].get<double>()) / 2, (b[1].get<double>() + b[3].get<double>()) / 2};
+}
+
+// Where a child taps the node for which pred holds: of the touchable, visible nodes that match,
+// the one drawn last (on top), at the centre of its bounds. Nothing when no node matches.
+inline std::optional<std::pair<double, double>> tapPoint(const json& tree,
+                                                         const std::function<bool(const json&)>& pred) {
+    auto found = findNodes(tree, [&](const json& n) {
+        return n.value("touchable", false) && n.value("visible", false) && pred(n);
+    });
+    if (found.empty()) return std::nullopt;
+    return centreOf(found.back());
 }
 
 }  // namespace mmtest
