@@ -12,17 +12,12 @@
 #include "app/scene_names.h"
 #include "support/test_app.h"
 
+using mmtest::countSound;
 using mmtest::json;
+using mmtest::screenOf;
 using mmtest::TestApp;
 
 namespace {
-
-mmtest::TestOptions screen(int w, int h) {
-    mmtest::TestOptions o;
-    o.width = w;
-    o.height = h;
-    return o;
-}
 
 void go(TestApp& app, const std::string& scene) {
     app.rt().scenes().gotoScene(scene);
@@ -52,13 +47,6 @@ std::vector<std::pair<std::string, std::string>> scenesWithBackButton() {
     return out;
 }
 
-long soundsOf(TestApp& app, const std::string& file) {
-    long n = 0;
-    for (auto& s : app.sounds())
-        if (s.value("file", "") == file) ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST(BackButton, SitsSixtyFourUnitsFromTheScreensTopLeft) {
@@ -70,7 +58,7 @@ TEST(BackButton, SitsSixtyFourUnitsFromTheScreensTopLeft) {
     const Case cases[] = {{1024, 768, 64}, {2048, 1536, 64}, {1920, 1080, -106.667}};
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        TestApp app(screen(c.w, c.h));
+        TestApp app(screenOf(c.w, c.h));
         for (const std::string& scene :
              {std::string("scene_chooseLevel_division"), std::string("scene_count2")}) {
             go(app, scene);
@@ -93,7 +81,7 @@ TEST(Background, CoversTheWholeScreenBandsIncluded) {
     const Case cases[] = {{1024, 768, 0, 1024}, {1920, 1080, -band, 1024 + band}, {800, 600, 0, 1024}};
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        TestApp app(screen(c.w, c.h));
+        TestApp app(screenOf(c.w, c.h));
         for (const std::string& scene : {mm::SCENE_MENU, std::string("scene_chooseLevel_comparison"),
                                          std::string("scene_subtraction")}) {
             if (scene != mm::SCENE_MENU) go(app, scene);
@@ -135,7 +123,7 @@ TEST(BackButton, ResetsTheScoreEverywhereTheBackKeyDoesNot) {
             EXPECT_EQ(mm::myScore.levelCurrentScore, button ? 0 : 3);
             EXPECT_EQ(mm::myScore.levelMaxScore, 10);
             app.state();  // collects the sounds
-            EXPECT_EQ(soundsOf(app, "audio/clickbutton.mp3"), button ? 1 : 0);
+            EXPECT_EQ(countSound(app, "audio/clickbutton.mp3"), button ? 1 : 0);
         }
     }
 }
@@ -153,7 +141,7 @@ TEST(BackButton, ShowsThePressedPictureAndActsOnlyOnRelease) {
     app.cmd("touch ended 500 500");
     EXPECT_FALSE(app.rt().scenes().transitioning());
     EXPECT_TRUE(visibleWithFile(app, "images/back2.png").empty());
-    EXPECT_EQ(soundsOf(app, "audio/clickbutton.mp3"), 0);
+    EXPECT_EQ(countSound(app, "audio/clickbutton.mp3"), 0);
 }
 
 TEST(BackButton, KeepsNoStateSoASecondReleaseClicksAndResetsAgain) {
@@ -175,7 +163,7 @@ TEST(BackButton, KeepsNoStateSoASecondReleaseClicksAndResetsAgain) {
     app.settle();
     EXPECT_EQ(app.scene(), "scene_chooseLevel_multiplication");
     app.state();
-    EXPECT_EQ(soundsOf(app, "audio/clickbutton.mp3"), 2);
+    EXPECT_EQ(countSound(app, "audio/clickbutton.mp3"), 2);
 }
 
 TEST(CorrectSounds, LoadsTheThirteenInOrderAndReleasesThemAll) {

@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "support/test_app.h"
 
+using mmtest::countLine;
 using mmtest::json;
 using mmtest::TestApp;
 namespace ads = mm::adSettings;
@@ -31,12 +32,6 @@ std::vector<std::string> adLines(const TestApp& app) {
         if (l.starts_with(DAISY + " ") || l.starts_with(TULIP + " ") || l.starts_with("[myAds]"))
             out.push_back(l);
     return out;
-}
-
-int countLine(const TestApp& app, const std::string& line) {
-    int n = 0;
-    for (auto& l : app.logLines()) n += l == line;
-    return n;
 }
 
 std::vector<json> advertGroups(TestApp& app, const std::string& name = "advert") {

@@ -15,21 +15,6 @@ inline double runUntil(engine::Runtime& rt, const std::function<bool()>& done, d
     return rt.now();
 }
 
-inline TestOptions screenOf(int w, int h) {
-    TestOptions o;
-    o.width = w;
-    o.height = h;
-    return o;
-}
-
-// Leaves the menu (whose own animations run on) for an empty scene, so that what a test
-// counts afterwards is the component's alone.
-inline void goToEmptyScene(TestApp& app) {
-    app.rt().scenes().registerScene("test_empty", [] { return std::make_unique<engine::Scene>(); });
-    app.rt().scenes().gotoScene("test_empty");
-    app.settle();
-}
-
 // What a component leaves running: tweens, timers and frame listeners.
 struct Running {
     size_t tweens, timers, frameListeners;

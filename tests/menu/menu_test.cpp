@@ -15,7 +15,11 @@
 #include "app/scene_names.h"
 #include "support/test_app.h"
 
+using mmtest::countLine;
+using mmtest::countSound;
+using mmtest::goToEmptyScene;
 using mmtest::json;
+using mmtest::screenOf;
 using mmtest::TestApp;
 
 namespace {
@@ -25,14 +29,6 @@ const std::string DAISY = mm::adSettings::FIRST_NETWORK_NAME;
 const std::string TULIP = mm::adSettings::SECOND_NETWORK_NAME;
 const std::string MUSIC = "audio/bg_music.mp3";
 const std::string CLICK = "audio/clickbutton.mp3";
-
-mmtest::TestOptions screen(int w, int h, uint64_t seed = 42) {
-    mmtest::TestOptions o;
-    o.width = w;
-    o.height = h;
-    o.seed = seed;
-    return o;
-}
 
 // The view of the scene in front: the scene layer's last child.
 json frontView(const json& state) {
@@ -60,18 +56,6 @@ std::vector<json> named(const json& tree, const std::string& name) {
 json only(const std::vector<json>& nodes, const std::string& what) {
     EXPECT_EQ(nodes.size(), 1u) << what;
     return nodes.empty() ? json::object() : nodes.front();
-}
-
-int countLine(const TestApp& app, const std::string& line) {
-    int n = 0;
-    for (auto& l : app.logLines()) n += l == line;
-    return n;
-}
-
-int countSound(const TestApp& app, const std::string& file) {
-    int n = 0;
-    for (auto& s : app.sounds()) n += s.value("file", "") == file;
-    return n;
 }
 
 // The advert lines of the two networks, in order.
@@ -124,14 +108,6 @@ std::optional<double> whenPrinted(TestApp& app, const std::string& line, double 
     return std::nullopt;
 }
 
-// An empty scene: leaving the menu for it shows what the menu leaves behind.
-void goToEmptyScene(TestApp& app) {
-    app.rt().scenes().registerScene("test_empty", [] { return std::make_unique<engine::Scene>(); });
-    app.rt().scenes().gotoScene("test_empty");
-    app.settle();
-    ASSERT_EQ(app.scene(), "test_empty");
-}
-
 struct ModeRow {
     std::string mode, chooser, picture, pressed, label;
     double x, pictureY, labelY;
@@ -160,7 +136,7 @@ TEST(MenuLayout, EverythingSitsInItsLayerAtItsSizeAndTheRightEdgeItemsFollowTheS
     } screens[] = {{1024, 768, 1024, 768}, {1366, 768, 1024 + 171, 768}, {1920, 1080, 1024 + 170.667, 768}};
     for (const Screen& s : screens) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
-        TestApp app(screen(s.w, s.h));
+        TestApp app(screenOf(s.w, s.h));
         json st = app.state();
         ASSERT_NEAR(st["metrics"]["screenRight"].get<double>(), s.screenRight, 0.5);
         double right = st["metrics"]["screenRight"].get<double>() - 64;
@@ -252,7 +228,7 @@ TEST(MenuModes, PictureOrLabelClicksSchedulesOneAdvertAndFadesToTheModesChooser)
         for (bool onLabel : {false, true}) {
             SCOPED_TRACE(r.mode + (onLabel ? " label" : " picture"));
             // A seed per case, so that the cases between them meet both networks.
-            TestApp app(screen(1024, 768, 100 + seeds++));
+            TestApp app(screenOf(1024, 768, 100 + seeds++));
             json st = app.state();
             auto both = named(frontView(st), r.mode);
             ASSERT_EQ(both.size(), 2u);
@@ -326,7 +302,7 @@ TEST(MenuModes, ASecondReleaseBeforeTheSceneChangesIsIgnored) {
 TEST(MenuModes, WhenTheSecondNetworkFailsTheFirstNetworksLinesComeBeforeTheFailure) {
     // A seed whose choice goes to the second network.
     for (uint64_t seed = 1; seed < 40; ++seed) {
-        TestApp app(screen(1024, 768, seed));
+        TestApp app(screenOf(1024, 768, seed));
         mm::adSettings::adSimulation().secondNetworkLoadFails = true;
         auto [x, y] = mmtest::centreOf(named(frontView(app.state()), "addition")[1]);
         app.clearCollected();

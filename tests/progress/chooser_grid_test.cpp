@@ -13,6 +13,9 @@
 #include "progress/level_grid.h"
 #include "progress/level_manager.h"
 
+using mmtest::countSound;
+using mmtest::screenOf;
+using mmtest::tapBackButton;
 using mmtest::TestApp;
 using namespace choosertest;
 
@@ -21,24 +24,12 @@ namespace {
 // Positions in the state dump are rounded to thousandths.
 constexpr double EPS = 1e-3;
 
-mmtest::TestOptions screen(int w, int h) {
-    mmtest::TestOptions o;
-    o.width = w;
-    o.height = h;
-    return o;
-}
-
 double gridX(TestApp& app) {
     return gridOf(app.state()["tree"])["x"].get<double>();
 }
 
 int pageInMemory(TestApp& app, const std::string& mode) {
     return app.state()["levels"][mode]["currentPage"].get<int>();
-}
-
-void backButton(TestApp& app) {
-    app.tap(64 + mm::screenLeft, 64);
-    app.settle();
 }
 
 // Every Text object on the stage, by its text.
@@ -68,7 +59,7 @@ TEST(ChooserGrid, FirstEntryShowsEveryLevelOnItsPageAndOnlyLevelOneOpen) {
     };
     for (const FirstEntry& c : cases) {
         SCOPED_TRACE(c.chooser + " on " + std::to_string(c.w) + "x" + std::to_string(c.h));
-        TestApp app(screen(c.w, c.h));
+        TestApp app(screenOf(c.w, c.h));
         enter(app, c.chooser);
         json tree = app.state()["tree"];
         auto tiles = tilesOf(tree);
@@ -265,7 +256,7 @@ TEST(ChooserGrid, AnOpenTileStoresThePageClicksPopsAndFadesToThePlayScene) {
     tapTile(app, 1);
     const double tappedAt = app.rt().now();
     EXPECT_EQ(record(app, "zorblm_levels_count")["currentPage"], 1);
-    EXPECT_EQ(soundsOf(app, CLICK), 1);
+    EXPECT_EQ(countSound(app, CLICK), 1);
     EXPECT_EQ(app.state()["levels"]["counting"]["currentLevel"], 1);
     EXPECT_FALSE(app.rt().scenes().transitioning()) << "the pop comes first";
 
@@ -308,8 +299,8 @@ TEST(ChooserGrid, OneTapOpensOneLevel) {
     json s = app.state();
     EXPECT_EQ(s["levels"]["subtraction"]["currentLevel"], 1);
     EXPECT_EQ(s["levels"]["subtraction"]["currentPage"], 1);
-    EXPECT_EQ(soundsOf(app, CLICK), 1);
-    EXPECT_EQ(soundsOf(app, PAGE_SOUND), 0);
+    EXPECT_EQ(countSound(app, CLICK), 1);
+    EXPECT_EQ(countSound(app, PAGE_SOUND), 0);
     app.wait(100);
     auto after = tilesOf(app.state()["tree"]);
     EXPECT_DOUBLE_EQ(after[1].tile["xScale"].get<double>(), 1.2);
@@ -321,7 +312,7 @@ TEST(ChooserGrid, OneTapOpensOneLevel) {
 }
 
 TEST(ChooserGrid, ArrowsSlideAPageAtATimeAndHideWhileItMoves) {
-    TestApp app(screen(1920, 1080));
+    TestApp app(screenOf(1920, 1080));
     enter(app, "scene_chooseLevel_missing_number");
     const double sw = mm::screenWidth;
     ASSERT_GT(sw, 1024);
@@ -335,12 +326,12 @@ TEST(ChooserGrid, ArrowsSlideAPageAtATimeAndHideWhileItMoves) {
     EXPECT_EQ(pageInMemory(app, "missing_number"), 2);
     EXPECT_FALSE(visible(*single(s["tree"], PREV)));
     EXPECT_FALSE(visible(*single(s["tree"], NEXT)));
-    EXPECT_EQ(soundsOf(app, PAGE_SOUND), 1);
+    EXPECT_EQ(countSound(app, PAGE_SOUND), 1);
     // A second tap on the hidden arrow during the slide starts nothing.
     app.wait(100);
     app.tap(nextAt().first, nextAt().second);
     EXPECT_EQ(pageInMemory(app, "missing_number"), 2);
-    EXPECT_EQ(soundsOf(app, PAGE_SOUND), 1);
+    EXPECT_EQ(countSound(app, PAGE_SOUND), 1);
     const double midway = gridX(app);
     EXPECT_LT(midway, 0);
     EXPECT_GT(midway, -sw);
@@ -368,7 +359,7 @@ TEST(ChooserGrid, ArrowsSlideAPageAtATimeAndHideWhileItMoves) {
 
     // And back: one page per tap, with the page sound.
     app.tap(prevAt().first, prevAt().second);
-    EXPECT_EQ(soundsOf(app, PAGE_SOUND), 1);
+    EXPECT_EQ(countSound(app, PAGE_SOUND), 1);
     app.wait(400);
     EXPECT_EQ(pageInMemory(app, "missing_number"), 4);
     EXPECT_NEAR(gridX(app), -3 * sw, EPS);
@@ -395,7 +386,7 @@ TEST(ChooserGrid, ThePageOfATappedLevelIsWhereTheChooserOpensNextTime) {
     ASSERT_EQ(app.scene(), "scene_addition");
     EXPECT_EQ(lm.currentLevel, 30);
 
-    backButton(app);
+    tapBackButton(app);
     ASSERT_EQ(app.scene(), "scene_chooseLevel_addition");
     json s = app.state();
     EXPECT_EQ(s["levels"]["addition"]["currentPage"], 3);
@@ -417,13 +408,13 @@ TEST(ChooserGrid, APageTurnedWithoutATapIsForgotten) {
     app.wait(100);
     app.settle();
     ASSERT_EQ(app.scene(), "scene_multiplication");
-    backButton(app);
+    tapBackButton(app);
     ASSERT_EQ(app.scene(), "scene_chooseLevel_multiplication");
     EXPECT_NEAR(gridX(app), -mm::screenWidth, EPS) << "page 2, where level 13 was tapped";
 
     turnPage(app, NEXT);
     EXPECT_EQ(pageInMemory(app, "multiplication"), 3);
-    backButton(app);
+    tapBackButton(app);
     ASSERT_EQ(app.scene(), "scene_menu");
     enter(app, "scene_chooseLevel_multiplication");
     EXPECT_EQ(pageInMemory(app, "multiplication"), 2);
@@ -453,7 +444,7 @@ TEST(ChooserGrid, ATapDuringASlideStoresThePageOfTheTappedTile) {
     app.wait(100);
     app.settle();
     ASSERT_EQ(app.scene(), "scene_addition");
-    backButton(app);
+    tapBackButton(app);
     EXPECT_NEAR(gridX(app), 0, 1e-6);
 }
 
@@ -462,7 +453,7 @@ TEST(ChooserGrid, TheRecordsSoundSwitchSilencesTheTileAndThePages) {
     mm::LevelManager& lm = mm::zorb_levelmanager_count();
     enter(app, "scene_chooseLevel_count");
     lm.updateAudio(false);
-    backButton(app);
+    tapBackButton(app);
     enter(app, "scene_chooseLevel_count");
     app.clearCollected();
     turnPage(app, NEXT);
@@ -471,6 +462,6 @@ TEST(ChooserGrid, TheRecordsSoundSwitchSilencesTheTileAndThePages) {
     app.wait(100);
     app.settle();
     EXPECT_EQ(app.scene(), "scene_count") << "the tap still opens the level";
-    EXPECT_EQ(soundsOf(app, PAGE_SOUND), 0);
-    EXPECT_EQ(soundsOf(app, CLICK), 0);
+    EXPECT_EQ(countSound(app, PAGE_SOUND), 0);
+    EXPECT_EQ(countSound(app, CLICK), 0);
 }

@@ -12,6 +12,7 @@
 #include "progress/level_manager.h"
 #include "tests/scenario/drag_match_player.h"
 
+using mmtest::tapBackButton;
 using mmtest::TestApp;
 using namespace choosertest;
 
@@ -94,8 +95,7 @@ TEST(ChooserScene, OnlyTheAdditionChooserTellsTheConsoleOfItsLifeCycle) {
         SCOPED_TRACE(c.scene);
         TestApp app;
         enter(app, c.scene);
-        app.tap(64 + mm::screenLeft, 64);  // the back button
-        app.settle();
+        tapBackButton(app);
         ASSERT_EQ(app.scene(), "scene_menu");
         app.state();  // collects the lines of the frames since
         const std::vector<std::string> expected =
@@ -125,8 +125,7 @@ TEST(ChooserScene, FlyingAnimalsComeEveryThreeSecondsAndVisitsLeaveNothingBehind
         return view["children"][1]["children"].size();
     };
     auto backToMenu = [&] {
-        app.tap(64 + mm::screenLeft, 64);
-        app.settle();
+        tapBackButton(app);
         ASSERT_EQ(app.scene(), "scene_menu");
         app.wait(500);  // the menu's own animals are as many after every visit
     };

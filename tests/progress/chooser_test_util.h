@@ -104,12 +104,6 @@ inline bool visible(const json& n) {
     return n.value("visible", false);
 }
 
-inline long soundsOf(const mmtest::TestApp& app, const std::string& file) {
-    long n = 0;
-    for (auto& s : app.sounds()) n += s.value("file", "") == file;
-    return n;
-}
-
 // Taps a tile at its centre.
 inline void tapTile(mmtest::TestApp& app, int level) {
     auto tiles = tilesOf(app.state()["tree"]);

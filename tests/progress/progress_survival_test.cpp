@@ -28,6 +28,7 @@
 #include "support/test_app.h"
 
 using mmtest::envOr;
+using mmtest::tapBackButton;
 using mmtest::TempDir;
 using mmtest::TestApp;
 using namespace progresstest;
@@ -524,8 +525,7 @@ class FailingDisk : public ::testing::Test {
         app.wait(100);  // the tile's pop, then the change
         app.settle();
         EXPECT_EQ(app.scene(), "scene_addition");
-        app.tap(64 + mm::screenLeft, 64);  // the back button
-        app.settle();
+        tapBackButton(app);
         EXPECT_EQ(app.scene(), "scene_chooseLevel_addition");
         EXPECT_EQ(lm.starsOnLevel[2], 1);
 

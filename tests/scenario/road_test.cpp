@@ -12,6 +12,8 @@
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
 
+using mmtest::countLine;
+using mmtest::countSound;
 using mmtest::DragMatchPlayer;
 using mmtest::json;
 using mmtest::TestApp;
@@ -24,18 +26,6 @@ const std::string PLAY = "scene_addition";
 const std::string TWIN = "scene_addition2";
 const std::string MUSIC = "audio/bg_music.mp3";
 const std::string CLICK = "audio/clickbutton.mp3";
-
-int countSound(const TestApp& app, const std::string& file) {
-    int n = 0;
-    for (auto& s : app.sounds()) n += s.value("file", "") == file;
-    return n;
-}
-
-int countLine(const TestApp& app, const std::string& line) {
-    int n = 0;
-    for (auto& l : app.logLines()) n += l == line;
-    return n;
-}
 
 // The chooser's tile of a level, and the stars drawn on it in full (not faint).
 std::optional<json> tileOf(const json& tree, int level) {

@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "app/control.h"
+#include "app/globals.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/tree.h"
 
@@ -107,6 +108,45 @@ inline bool tapWhere(TestApp& app, const std::function<bool(const json&)>& pred)
     if (!at) return false;
     app.tap(at->first, at->second);
     return true;
+}
+
+// Options for a game on a screen of w x h pixels.
+inline TestOptions screenOf(int w, int h, uint64_t seed = TestOptions{}.seed) {
+    TestOptions o;
+    o.width = w;
+    o.height = h;
+    o.seed = seed;
+    return o;
+}
+
+// Log lines collected so far that equal `line` exactly.
+inline int countLine(const TestApp& app, const std::string& line) {
+    int n = 0;
+    for (auto& l : app.logLines()) n += l == line;
+    return n;
+}
+
+// Sounds collected so far that played `file`.
+inline int countSound(const TestApp& app, const std::string& file) {
+    int n = 0;
+    for (auto& s : app.sounds()) n += s.value("file", "") == file;
+    return n;
+}
+
+// Leaves the scene in front (the menu, whose own animations run on) for an empty one, so that
+// what a test counts afterwards is its own.
+inline void goToEmptyScene(TestApp& app) {
+    app.rt().scenes().registerScene("test_empty", [] { return std::make_unique<engine::Scene>(); });
+    app.rt().scenes().gotoScene("test_empty");
+    app.settle();
+    ASSERT_EQ(app.scene(), "test_empty");
+}
+
+// Taps where every scene's back button sits, 64 units from the screen's top left, and lets
+// the scene change end.
+inline void tapBackButton(TestApp& app) {
+    app.tap(64 + mm::screenLeft, 64);
+    app.settle();
 }
 
 }  // namespace mmtest
