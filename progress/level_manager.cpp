@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -18,7 +17,6 @@ namespace mm {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 const char* LOCKED = "locked";
 const char* STARS = "starsOnLevel";
@@ -53,15 +51,6 @@ const Instance* instanceOf(const std::string& modeOrWord) {
     for (auto& i : all)
         if (i.mode == m->mode) return &i;
     return nullptr;
-}
-
-std::string timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -185,21 +174,12 @@ void LevelManager::openNextLevelsOfFinishedOnes(engine::Record& r) {
 }
 
 void LevelManager::keepCopyAside(const std::string& recordName, const std::vector<std::string>& damaged) {
-    const fs::path file = rt().store().fileOf(recordName);
-    std::error_code ec;
+    std::string error;
     std::string kept = "there was no file to keep";
-    if (fs::is_regular_file(file, ec)) {
-        const std::string base = file.filename().string() + ".corrupt-" + timestamp();
-        fs::path target;
-        for (int n = 1; n <= 1000; ++n) {
-            target = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
-            if (!fs::exists(fs::symlink_status(target, ec))) break;
-        }
-        if (fs::copy_file(file, target, fs::copy_options::none, ec))
-            kept = "the file as it was is kept as " + target.string();
-        else
-            kept = "could not keep a copy of the file (" + ec.message() + ")";
-    }
+    if (auto target = rt().store().keepCopy(recordName, error))
+        kept = "the file as it was is kept as " + target->string();
+    else if (!error.empty())
+        kept = "could not keep a copy of the file (" + error + ")";
     print("record " + recordName + ": unusable " + joined(damaged) + " replaced as in a new record; " + kept);
 }
 

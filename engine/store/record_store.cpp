@@ -331,24 +331,65 @@ void RecordStore::load(Record& record) {
        printable(file.string(), 400) + " " + cause + "; " + keepAside(file));
 }
 
-std::string RecordStore::keepAside(const fs::path& file) const {
+std::optional<fs::path> RecordStore::placeAside(const fs::path& file,
+                                                const std::function<int(const fs::path&)>& put,
+                                                int& error) const {
+  // Two damaged files in the same second keep both: "-2", "-3"... after the first.
   const std::string base = file.filename().string() + ".corrupt-" + timestamp();
+  error = 0;
   for (int n = 1; n <= 1000; ++n) {
     const fs::path target = dir_ / (n == 1 ? base : base + "-" + std::to_string(n));
-    // No-replace rename: two damaged files in the same second keep both.
-    int rc = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      std::error_code ec;
-      if (fs::exists(fs::symlink_status(target, ec))) continue;
-      rc = ::rename(file.c_str(), target.c_str());
-    }
+    const int rc = put(target);
     if (rc == 0) {
       syncDirectory(dir_);
-      return "kept aside as " + printable(target.filename().string());
+      return target;
     }
-    if (errno != EEXIST) return "could not keep it aside: " + errorText(errno);
+    if (rc != EEXIST) {
+      error = rc;
+      return std::nullopt;
+    }
   }
+  return std::nullopt;
+}
+
+std::string RecordStore::keepAside(const fs::path& file) const {
+  int error = 0;
+  auto target = placeAside(
+      file,
+      [&file](const fs::path& target) {
+        // A no-replace rename, or where the file system has none, a look first.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec))) return EEXIST;
+        return ::rename(file.c_str(), target.c_str()) == 0 ? 0 : errno;
+      },
+      error);
+  if (target) return "kept aside as " + printable(target->filename().string());
+  if (error) return "could not keep it aside: " + errorText(error);
   return "could not keep it aside: too many kept already";
+}
+
+std::optional<fs::path> RecordStore::keepCopy(std::string_view name, std::string& error) const {
+  error.clear();
+  if (!checkName(name, "no copy kept")) {
+    error = "the record name is refused";
+    return std::nullopt;
+  }
+  const fs::path file = fileOf(name);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  int code = 0;
+  auto target = placeAside(
+      file,
+      [&file](const fs::path& target) {
+        std::error_code copyError;
+        if (fs::copy_file(file, target, fs::copy_options::none, copyError)) return 0;
+        return copyError ? copyError.value() : EIO;
+      },
+      code);
+  if (!target) error = code ? errorText(code) : "too many kept already";
+  return target;
 }
 
 void RecordStore::removeStrayTemps(std::string_view name) const {

@@ -110,6 +110,11 @@ class RecordStore {
   const std::filesystem::path& dataDir() const { return dir_; }
   std::filesystem::path fileOf(std::string_view name) const;
 
+  // Copies a record's file aside under the names a damaged file is kept aside with
+  // ("<file>.corrupt-<time>", then "-2"...), leaving the file in place. The copy's path;
+  // nullopt with `error` empty when there is no file, or saying why it failed.
+  std::optional<std::filesystem::path> keepCopy(std::string_view name, std::string& error) const;
+
  private:
   std::filesystem::path dir_;
   LogFn log_;
@@ -120,6 +125,11 @@ class RecordStore {
   void removeStrayTemps(std::string_view name) const;
   std::string writeFile(std::string_view name, const std::string& bytes);
   std::string keepAside(const std::filesystem::path& file) const;
+  // Tries put(target) on each name for keeping `file` aside: put returns 0 when done,
+  // EEXIST to go on to the next name, or another error number to give up with.
+  std::optional<std::filesystem::path> placeAside(const std::filesystem::path& file,
+                                                  const std::function<int(const std::filesystem::path&)>& put,
+                                                  int& error) const;
 };
 
 }  // namespace engine
