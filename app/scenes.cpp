@@ -1,5 +1,6 @@
 #include "app/scenes.h"
 
+#include "app/constants.h"
 #include "app/scene_names.h"
 #include "app/standin_scenes.h"
 #include "menu/menu_scene.h"
@@ -14,13 +15,16 @@ void registerScenes(engine::SceneManager& manager) {
     for (const ModeScenes& m : modeScenes()) {
         std::string mode = m.mode;
         manager.registerScene(m.chooser, [mode] { return makeChooserScene(mode); });
-        // A play scene and its twin are one scene built under two names.
-        manager.registerScene(m.play, [mode] { return makeStandInPlay(mode); });
-        manager.registerScene(m.twin, [mode] { return makeStandInPlay(mode); });
+        // A play scene and its twin are one scene built under two names. The modes whose
+        // play scene is not built yet show a stand-in.
+        engine::SceneManager::Factory play;
+        if (mode == ADDITION)
+            play = [] { return makeDragMatchScene(addition::mode()); };
+        else
+            play = [mode] { return makeStandInPlay(mode); };
+        manager.registerScene(m.play, play);
+        manager.registerScene(m.twin, play);
     }
-    // Addition's play scene and its twin: one drag-and-match scene under both names.
-    for (const std::string& name : {std::string("scene_addition"), std::string("scene_addition2")})
-        manager.registerScene(name, [] { return makeDragMatchScene(addition::mode()); });
 }
 
 }  // namespace mm
