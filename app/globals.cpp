@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "app/my_ads.h"
 #include "engine/physics/physics.h"
 
 namespace mm {
@@ -15,7 +14,6 @@ int soundBackgroundChannel = 0;
 bool muteBackgroundMusic = false;
 
 void initGlobals(engine::Runtime& r) {
-    initAds();
     // The physics world serves only to detect overlaps of sensor bodies.
     r.physics().start(0, 0);
     // No status bar exists on the desktop; nothing to hide.

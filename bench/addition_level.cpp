@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
-#include "app/control.h"
 #include "app/my_score.h"
+#include "game/app.h"
+#include "game/control.h"
 #include "progress/level_manager.h"
 #include "tests/scenario/drag_match_player.h"
 #include "tests/support/fixtures.h"

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "app/app.h"
 #include "app/constants.h"
 #include "app/globals.h"
 #include "components/balloon_creator.h"
@@ -15,6 +14,7 @@
 #include "components/heart_creator.h"
 #include "components/my_grid_view.h"
 #include "components/top_down_image_mover.h"
+#include "game/app.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <array>
 #include <string>
 
+#include "ads/my_ads.h"
 #include "app/back_key.h"
 #include "app/common.h"
 #include "app/constants.h"
 #include "app/globals.h"
-#include "app/my_ads.h"
 #include "app/scene_names.h"
 #include "components/butterfly_creator.h"
 #include "components/top_down_image_mover.h"

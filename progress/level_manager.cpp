@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "app/constants.h"
-#include "app/control.h"
 #include "app/globals.h"
 #include "app/scene_names.h"
 #include "engine/store/record_store.h"
@@ -430,7 +429,6 @@ int multiplicator = 1;
 void resetLevelManagers() {
     managers().clear();
     multiplicator = 1;
-    stateHooks().levels = levelManagersState;
 }
 
 nlohmann::json levelManagersState() {

@@ -173,8 +173,8 @@ LevelManager* levelManagerFor(const std::string& mode);
 // outlives the scenes, set back to 1 each time the multiplication chooser is built.
 extern int multiplicator;
 
-// Forgets every manager (and sets multiplicator back to 1) and hooks their state into the control mode's dump: a fresh start
-// of the app calls it, so that nothing of an earlier run (or test) carries over.
+// Forgets every manager (and sets multiplicator back to 1): a fresh start of the app calls
+// it, so that nothing of an earlier run (or test) carries over.
 void resetLevelManagers();
 // {"addition": {"currentLevel": 3, "currentPage": 1}, ...} for the managers made so far.
 nlohmann::json levelManagersState();

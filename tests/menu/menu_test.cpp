@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ad_settings.h"
+#include "ads/ad_settings.h"
 #include "app/globals.h"
 #include "app/scene_names.h"
 #include "support/test_app.h"

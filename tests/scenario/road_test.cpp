@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ad_settings.h"
+#include "ads/ad_settings.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
 

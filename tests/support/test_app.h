@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app.h"
-#include "app/control.h"
 #include "app/globals.h"
+#include "game/app.h"
+#include "game/control.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/tree.h"
 

@@ -1,21 +1,14 @@
 // The headless control mode: one command a line in, one JSON line out. Scenario tests,
 // bots and benchmarks drive and inspect the running game through it.
 #pragma once
-#include <functional>
 #include <iosfwd>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "app/app.h"
+#include "game/app.h"
 
 namespace mm {
-
-// What other modules add to the state dump ("levels" is filled by the level managers).
-struct StateHooks {
-    std::function<nlohmann::json()> levels;
-};
-StateHooks& stateHooks();
 
 nlohmann::json dumpTree(const engine::DisplayObject& o);
 

@@ -1,8 +1,8 @@
-#include "app/scenes.h"
+#include "game/scenes.h"
 
 #include "app/constants.h"
 #include "app/scene_names.h"
-#include "app/standin_scenes.h"
+#include "game/standin_scenes.h"
 #include "menu/menu_scene.h"
 #include "modes/addition/addition.h"
 #include "modes/drag_match/drag_match_scene.h"

@@ -1,4 +1,4 @@
-#include "app/control.h"
+#include "game/control.h"
 
 #include <cmath>
 #include <iostream>
@@ -8,15 +8,11 @@
 #include "app/globals.h"
 #include "app/my_score.h"
 #include "engine/physics/physics.h"
+#include "progress/level_manager.h"
 
 namespace mm {
 
 using nlohmann::json;
-
-StateHooks& stateHooks() {
-    static StateHooks h;
-    return h;
-}
 
 namespace {
 json fieldsJson(const engine::ObjectFields& f) {
@@ -115,7 +111,7 @@ void Controller::addState(json& j) {
                   {"playing", ch ? r.audio().isChannelPlaying(ch) : false},
                   {"paused", ch ? r.audio().isChannelPaused(ch) : false},
                   {"volume", ch ? r.audio().getVolume(ch) : 0.0}};
-    j["levels"] = stateHooks().levels ? stateHooks().levels() : json::object();
+    j["levels"] = levelManagersState();
     // What is alive now: a scene change must bring these back to where they were.
     j["counts"] = {{"objects", engine::DisplayObject::liveCount()},
                    {"tweens", r.tweens().activeCount()},

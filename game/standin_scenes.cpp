@@ -1,4 +1,4 @@
-#include "app/standin_scenes.h"
+#include "game/standin_scenes.h"
 
 #include <vector>
 

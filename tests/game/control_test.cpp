@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app.h"
+#include "game/app.h"
 #include "support/test_app.h"
 
 using mmtest::json;

@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "app/ad_network.h"
+#include "ads/ad_network.h"
 #include "engine/anim/timers.h"
 
 namespace mm {

@@ -1,13 +1,14 @@
-#include "app/app.h"
+#include "game/app.h"
 
 #include <charconv>
 
+#include "ads/my_ads.h"
 #include "app/back_key.h"
 #include "app/common.h"
 #include "app/constants.h"
 #include "app/globals.h"
 #include "app/my_score.h"
-#include "app/scenes.h"
+#include "game/scenes.h"
 #include "progress/level_manager.h"
 
 namespace mm {
@@ -117,7 +118,8 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
                             : engine::LogSink::Echo::Stdout;
     runtime_ = std::make_unique<engine::Runtime>(ro);
 
-    // 1. globals, 2. constants (compile-time), 3. the level score
+    // 1. globals (the advert networks first), 2. constants (compile-time), 3. the level score
+    initAds();
     initGlobals(*runtime_);
     myScore = MyScore{};
     // The level managers are made when first needed; none of an earlier run carries over.

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/app.h"
-#include "app/control.h"
+#include "game/app.h"
+#include "game/control.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

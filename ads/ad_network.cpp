@@ -1,10 +1,10 @@
-#include "app/ad_network.h"
+#include "ads/ad_network.h"
 
 #include <cstdio>
 #include <map>
 #include <set>
 
-#include "app/ad_settings.h"
+#include "ads/ad_settings.h"
 #include "app/globals.h"
 
 namespace mm {

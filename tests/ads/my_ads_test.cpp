@@ -1,13 +1,13 @@
 // The adverts: what each request asks of the networks, what it prints and when, the
 // fallback from the second network to the first, and the simulator's placeholder.
-#include "app/my_ads.h"
+#include "ads/my_ads.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 
-#include "app/ad_settings.h"
+#include "ads/ad_settings.h"
 #include "app/globals.h"
 #include "support/test_app.h"
 

@@ -1,9 +1,9 @@
-#include "app/my_ads.h"
+#include "ads/my_ads.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "app/ad_settings.h"
+#include "ads/ad_settings.h"
 #include "app/globals.h"
 
 namespace mm {
