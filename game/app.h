@@ -20,12 +20,9 @@ struct AppOptions {
     std::filesystem::path assetDir;  // empty: beside the binary, or the build's tree
     std::optional<uint64_t> seed;
     std::string environment = "device";
+    bool mute = false;     // no music and no sounds for the whole run
+    bool noMusic = false;  // the menu's music switch starts off
 };
-
-// Parses the command line. On error returns nullopt and sets `error` to the message;
-// `--help` returns nullopt with an empty error and sets `help`.
-std::optional<AppOptions> parseArgs(const std::vector<std::string>& args, std::string& error, bool& help);
-std::string usage();
 
 // Where the pictures and sounds are: the option, else "assets" beside the binary, else the
 // tree the build generated.

@@ -6,32 +6,32 @@
 
 #include "game/app.h"
 #include "game/control.h"
+#include "game/options.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::string error;
-    bool help = false;
-    auto opts = mm::parseArgs(args, error, help);
-    if (!opts) {
-        if (help) {
-            std::cout << mm::usage();
+    mm::ParsedArgs parsed = mm::parseArgs(std::vector<std::string>(argv + 1, argv + argc));
+    switch (parsed.action) {
+        case mm::ParsedArgs::Action::Help:
+            std::cout << mm::helpText();
             return 0;
-        }
-        std::cerr << "mathmeadow: " << error << "\n" << mm::usage();
-        return 2;
+        case mm::ParsedArgs::Action::Version:
+            std::cout << mm::versionText();
+            return 0;
+        case mm::ParsedArgs::Action::Error:
+            std::cerr << "mathmeadow: " << parsed.error << " (see mathmeadow --help)\n";
+            return 2;
+        case mm::ParsedArgs::Action::Run:
+            break;
     }
-    if (opts->control && !opts->headless) {
-        std::cerr << "mathmeadow: --control needs --headless\n" << mm::usage();
-        return 2;
-    }
+    const mm::AppOptions& opts = parsed.options;
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-    mm::App app(*opts, ec ? std::filesystem::path() : exe.parent_path());
-    if (opts->control) {
+    mm::App app(opts, ec ? std::filesystem::path() : exe.parent_path());
+    if (opts.control) {
         mm::Controller control(app);
         return control.run(std::cin, std::cout);
     }
-    if (opts->headless) {
+    if (opts.headless) {
         // Without the control mode a headless run shows the first frame and ends.
         app.runtime().frame();
         return 0;

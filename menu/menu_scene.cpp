@@ -189,9 +189,12 @@ class MenuScene : public engine::Scene {
     // whether it plays or is paused.
     void startMusic() {
         engine::Audio& audio = rt().audio();
-        if (soundBackgroundChannel == 0)
+        if (soundBackgroundChannel == 0) {
             soundBackgroundChannel =
                 audio.play(soundBackground, {.channel = 0, .loops = -1, .fadeInMs = MUSIC_FADE_IN_MS});
+            // Started with the switch off (--no-music): the music waits, paused, for the switch.
+            if (muteBackgroundMusic && soundBackgroundChannel != 0) audio.pause(soundBackgroundChannel);
+        }
         if (soundBackgroundChannel != 0) audio.setVolume(MENU_VOLUME, soundBackgroundChannel);
     }
 

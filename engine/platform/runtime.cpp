@@ -76,7 +76,7 @@ Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), serial_(++gRuns)
             }
         }
     }
-    audio_ = std::make_unique<Audio>(opts_.headless ? Audio::Backend::Headless : Audio::Backend::Device,
+    audio_ = std::make_unique<Audio>(opts_.headless || opts_.mute ? Audio::Backend::Headless : Audio::Backend::Device,
                                      opts_.assetRoot, [this] { return now_; }, logFn);
     store_ = std::make_unique<RecordStore>(opts_.dataDir.empty() ? RecordStore::defaultDataDir() : opts_.dataDir,
                                            logFn);
@@ -243,7 +243,8 @@ void Runtime::pumpSdlEvents() {
             case SDL_KEYUP: {
                 if (ev.key.repeat) break;
                 std::string name = keyName(ev.key.keysym.sym);
-                if (name == "f11" && ev.type == SDL_KEYUP) toggleFullscreen();
+                bool altEnter = name == "enter" && (ev.key.keysym.mod & KMOD_ALT);
+                if ((name == "f11" || altEnter) && ev.type == SDL_KEYUP) toggleFullscreen();
                 input_->queueKey({name, ev.type == SDL_KEYDOWN ? "down" : "up"});
                 break;
             }

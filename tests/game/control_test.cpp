@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/app.h"
 #include "support/test_app.h"
 
 using mmtest::json;
@@ -43,45 +42,26 @@ BinaryRun runBinary(const std::string& args, const std::string& input, const std
 
 }  // namespace
 
-TEST(CommandLine, ArgumentsParseOrAreRefusedClearly) {
-    struct Case {
-        std::vector<std::string> args;
-        bool ok;
-        std::string errorHas;
-    } cases[] = {
-        {{}, true, ""},
-        {{"--screen", "1920x1080", "--seed", "9", "--environment", "simulator", "--headless", "--control"}, true, ""},
-        {{"--screen", "1920"}, false, "--screen"},
-        {{"--screen", "0x0"}, false, "--screen"},
-        {{"--screen", "1024x768abc"}, false, "--screen"},
-        {{"--seed", "-3"}, false, "--seed"},
-        {{"--seed"}, false, "needs"},
-        {{"--environment", "phone"}, false, "simulator or device"},
-        {{"--data-dir", ""}, false, "--data-dir"},
-        {{"--bogus"}, false, "unknown argument"},
-    };
-    for (auto& c : cases) {
-        std::string error;
-        bool help = false;
-        auto o = mm::parseArgs(c.args, error, help);
-        EXPECT_EQ(o.has_value(), c.ok) << (c.args.empty() ? "(none)" : c.args[0]);
-        if (!c.ok) {
-            EXPECT_NE(error.find(c.errorHas), std::string::npos) << error;
-        }
-    }
-    std::string error;
-    bool help = false;
-    auto o = mm::parseArgs({"--screen", "1920x1080", "--seed", "9"}, error, help);
-    ASSERT_TRUE(o);
-    EXPECT_EQ(o->screenWidth, 1920);
-    EXPECT_EQ(o->screenHeight, 1080);
-    EXPECT_EQ(*o->seed, 9u);
-}
-
 TEST(CommandLine, BadArgumentsExitWithTwo) {
     BinaryRun r = runBinary("--screen nonsense", "");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.lines.empty());  // the message goes to standard error
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndEndWithZero) {
+    BinaryRun help = runBinary("--help", "");
+    EXPECT_EQ(help.exitCode, 0);
+    std::string all;
+    for (auto& l : help.lines) all += l + "\n";
+    for (const char* want : {"--screen WxH", "--fullscreen", "--mute", "--no-music", "--data-dir DIR", "--assets DIR",
+                             "--seed N", "--environment", "--headless", "--control", "--echo-log", "--version",
+                             "Escape", "F11, Alt+Enter", "Progress is kept in"})
+        EXPECT_NE(all.find(want), std::string::npos) << want;
+
+    BinaryRun version = runBinary("--version", "");
+    EXPECT_EQ(version.exitCode, 0);
+    ASSERT_EQ(version.lines.size(), 1u);
+    EXPECT_EQ(version.lines[0], std::string("mathmeadow ") + MATHMEADOW_VERSION);
 }
 
 // Without a display a window run says so and ends, instead of running on unseen and deaf

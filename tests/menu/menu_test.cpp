@@ -397,6 +397,25 @@ TEST(MenuMusic, TheSwitchFollowsTheTapsAndTheMusicFollowsTheSwitch) {
     }
 }
 
+TEST(MenuMusic, StartedWithTheMusicOffTheSwitchShowsOffUntilTapped) {
+    mmtest::TestOptions o;
+    o.noMusic = true;
+    TestApp app(o);
+    app.wait(1000);
+    json st = app.state();
+    EXPECT_TRUE(st["music"]["muted"].get<bool>());
+    EXPECT_TRUE(st["music"]["paused"].get<bool>()) << "started, so the switch can resume it, but not heard";
+    EXPECT_FALSE(st["music"]["playing"].get<bool>());
+    json off = only(named(frontView(st), "off"), "off");
+    EXPECT_TRUE(off["visible"].get<bool>());
+    EXPECT_FALSE(only(named(frontView(st), "on"), "on")["visible"].get<bool>());
+    auto [x, y] = mmtest::centreOf(off);
+    app.tap(x, y);
+    st = app.state();
+    EXPECT_FALSE(st["music"]["muted"].get<bool>());
+    EXPECT_TRUE(st["music"]["playing"].get<bool>());
+}
+
 TEST(MenuMusic, SwitchedOffItStaysPausedInEverySceneAndOnTheWayBack) {
     TestApp app;
     auto [x, y] = mmtest::centreOf(only(named(frontView(app.state()), "on"), "on"));

@@ -27,6 +27,7 @@ struct TestOptions {
     uint64_t seed = 42;
     std::string environment = "device";
     std::filesystem::path dataDir;  // empty: a fresh temporary one
+    bool noMusic = false;           // --no-music
 };
 
 class TestApp {
@@ -39,6 +40,7 @@ public:
         a.screenHeight = o.height;
         a.seed = o.seed;
         a.environment = o.environment;
+        a.noMusic = o.noMusic;
         dataDir_ = o.dataDir.empty() ? data_.path() : o.dataDir;
         a.dataDir = dataDir_;
         app_ = std::make_unique<mm::App>(a);

@@ -1,0 +1,205 @@
+#include "game/options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "engine/store/record_store.h"
+
+#ifndef MATHMEADOW_VERSION
+#error "MATHMEADOW_VERSION is set by the build from the project's version"
+#endif
+
+namespace mm {
+
+namespace {
+
+// A whole number in [lo, hi], every character a digit: no sign, no space, no overflow.
+std::optional<uint64_t> wholeNumber(std::string_view s, uint64_t lo, uint64_t hi) {
+    if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
+    uint64_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return std::nullopt;
+    return v;
+}
+
+struct Option {
+    const char* name;
+    const char* metavar;  // nullptr: a switch without a value
+    const char* help;
+    // Takes the value (empty for a switch) into the options; returns an error or "".
+    std::function<std::string(AppOptions&, const std::string&)> apply;
+};
+
+constexpr int MIN_SIDE = 64, MAX_SIDE = 16384;
+
+const std::vector<Option>& options() {
+    static const std::vector<Option> table = {
+        {"screen", "WxH", "window size in pixels, 64 to 16384 a side (default 1024x768)",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             auto x = v.find_first_of("xX");
+             std::optional<uint64_t> w, h;
+             if (x != std::string::npos) {
+                 w = wholeNumber(std::string_view(v).substr(0, x), MIN_SIDE, MAX_SIDE);
+                 h = wholeNumber(std::string_view(v).substr(x + 1), MIN_SIDE, MAX_SIDE);
+             }
+             if (!w || !h) return "bad --screen \"" + v + "\": expected WxH, e.g. 1024x768, 64 to 16384 a side";
+             o.screenWidth = int(*w);
+             o.screenHeight = int(*h);
+             return "";
+         }},
+        {"fullscreen", nullptr, "start full screen (F11 or Alt+Enter toggles it)",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.fullscreen = true;
+             return "";
+         }},
+        {"mute", nullptr, "no music and no sounds for the whole run",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.mute = true;
+             return "";
+         }},
+        {"no-music", nullptr, "start with the menu's music switch off (default: music on)",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.noMusic = true;
+             return "";
+         }},
+        {"data-dir", "DIR", "where progress is kept (default below)",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             if (v.empty()) return "--data-dir needs a directory";
+             o.dataDir = v;
+             return "";
+         }},
+        {"assets", "DIR", "the pictures and sounds (default: installed with the game, or made by the build)",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             o.assetDir = v;
+             return "";
+         }},
+        {"seed", "N", "seed the random source, for repeatable runs (default: seeded by the system)",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             auto s = wholeNumber(v, 0, UINT64_MAX);
+             if (!s) return "bad --seed \"" + v + "\": expected a whole number";
+             o.seed = *s;
+             return "";
+         }},
+        {"environment", "simulator|device",
+         "in the simulator the key \"b\" acts as the back key and the simulated adverts say what they do "
+         "(default device)",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             if (v != "simulator" && v != "device")
+                 return "bad --environment \"" + v + "\": expected simulator or device";
+             o.environment = v;
+             return "";
+         }},
+        {"headless", nullptr, "no window: draw the first frame and end, or run the control mode",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.headless = true;
+             return "";
+         }},
+        {"control", nullptr, "with --headless: the automation interface on standard input and output",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.control = true;
+             return "";
+         }},
+        {"echo-log", nullptr, "with --control: also print the console lines on standard error",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.echoLog = true;
+             return "";
+         }},
+    };
+    return table;
+}
+
+constexpr int HELP = 'h', VERSION = 'V', FIRST = 1000;
+
+}  // namespace
+
+ParsedArgs parseArgs(const std::vector<std::string>& args) {
+    ParsedArgs r;
+    const auto& table = options();
+    std::vector<option> longs;
+    for (size_t i = 0; i < table.size(); ++i)
+        longs.push_back({table[i].name, table[i].metavar ? required_argument : no_argument, nullptr,
+                         FIRST + int(i)});
+    longs.push_back({"help", no_argument, nullptr, HELP});
+    longs.push_back({"version", no_argument, nullptr, VERSION});
+    longs.push_back({nullptr, 0, nullptr, 0});
+
+    std::vector<std::string> storage;
+    storage.reserve(args.size() + 1);
+    storage.push_back("mathmeadow");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    auto fail = [&](std::string message) {
+        r.action = ParsedArgs::Action::Error;
+        r.error = std::move(message);
+        return r;
+    };
+
+    // "+": stop at the first word that is not an option (it is refused below); ":": report
+    // a missing value apart from an unknown option. optind 0 starts the scan afresh.
+    opterr = 0;
+    optind = 0;
+    int argc = int(argv.size()) - 1;
+    for (;;) {
+        int index = -1;
+        int c = getopt_long(argc, argv.data(), "+:hV", longs.data(), &index);
+        if (c == -1) break;
+        std::string word = optind - 1 < argc ? argv[optind - 1] : "";
+        if (c == HELP) {
+            r.action = ParsedArgs::Action::Help;
+            return r;
+        }
+        if (c == VERSION) {
+            r.action = ParsedArgs::Action::Version;
+            return r;
+        }
+        if (c == ':') {
+            std::string name = word.substr(0, word.find('='));
+            for (auto& o : table)
+                if (name == std::string("--") + o.name) return fail(name + " needs a value: " + o.metavar);
+            return fail(name + " needs a value");
+        }
+        if (c == '?') return fail("unknown argument \"" + word + "\"");
+        const Option& o = table[size_t(c - FIRST)];
+        std::string error = o.apply(r.options, optarg ? optarg : "");
+        if (!error.empty()) return fail(error);
+    }
+    if (optind < argc) return fail("unknown argument \"" + std::string(argv[optind]) + "\"");
+    if (r.options.control && !r.options.headless) return fail("--control needs --headless");
+    return r;
+}
+
+std::string helpText() {
+    std::ostringstream s;
+    s << "usage: mathmeadow [OPTION]...\n"
+         "An arithmetic-practice game for children of about 4 to 8.\n\n"
+         "Options (--opt VALUE and --opt=VALUE both work):\n";
+    auto line = [&](const std::string& left, const std::string& help) {
+        s << "  " << left;
+        if (left.size() < 26)
+            s << std::string(26 - left.size(), ' ');
+        else
+            s << "\n" << std::string(28, ' ');
+        s << help << "\n";
+    };
+    for (auto& o : options()) line(std::string("--") + o.name + (o.metavar ? std::string(" ") + o.metavar : ""), o.help);
+    line("-h, --help", "print this help and end");
+    line("-V, --version", "print the version and end");
+    s << "\nKeys:\n";
+    line("Escape", "one step back; on the menu it quits");
+    line("F11, Alt+Enter", "full screen on and off");
+    s << "\nProgress is kept in " << engine::RecordStore::defaultDataDir().string()
+      << "\n(that is $XDG_DATA_HOME/mathmeadow, or ~/.local/share/mathmeadow), unless --data-dir says otherwise.\n";
+    return s.str();
+}
+
+std::string versionText() { return std::string("mathmeadow ") + MATHMEADOW_VERSION + "\n"; }
+
+}  // namespace mm

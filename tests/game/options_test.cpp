@@ -1,0 +1,79 @@
+// The command line: what it takes, what it refuses, and how it says so.
+#include <gtest/gtest.h>
+
+#include "game/options.h"
+
+namespace {
+
+using Action = mm::ParsedArgs::Action;
+
+TEST(CommandLine, ArgumentsParseOrAreRefusedClearly) {
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+        std::string errorHas;
+    } cases[] = {
+        {{}, Action::Run, ""},
+        {{"--screen", "1920x1080", "--seed", "9", "--environment", "simulator", "--headless", "--control"},
+         Action::Run, ""},
+        {{"--screen=1280x720", "--environment=device", "--mute", "--no-music"}, Action::Run, ""},
+        {{"--help"}, Action::Help, ""},
+        {{"-h"}, Action::Help, ""},
+        {{"--version"}, Action::Version, ""},
+        {{"--screen", "1920"}, Action::Error, "--screen"},
+        {{"--screen", "0x0"}, Action::Error, "--screen"},
+        {{"--screen", "1024x768abc"}, Action::Error, "--screen"},
+        // Past the range of an int: once wrapped round to 64x768.
+        {{"--screen", "4294967360x768"}, Action::Error, "--screen"},
+        {{"--screen", " 1024x768"}, Action::Error, "--screen"},
+        {{"--screen", "+1024x768"}, Action::Error, "--screen"},
+        {{"--screen", "1024x-768"}, Action::Error, "--screen"},
+        {{"--screen", "16385x768"}, Action::Error, "--screen"},
+        {{"--screen="}, Action::Error, "--screen"},
+        {{"--seed", "-3"}, Action::Error, "--seed"},
+        {{"--seed", "18446744073709551616"}, Action::Error, "--seed"},
+        {{"--seed"}, Action::Error, "--seed needs a value"},
+        {{"--environment", "phone"}, Action::Error, "simulator or device"},
+        {{"--data-dir", ""}, Action::Error, "--data-dir"},
+        {{"--bogus"}, Action::Error, "unknown argument \"--bogus\""},
+        {{"--mute=yes"}, Action::Error, "--mute=yes"},
+        {{"stray"}, Action::Error, "unknown argument \"stray\""},
+        {{"--headless", "stray"}, Action::Error, "unknown argument \"stray\""},
+        {{"--control"}, Action::Error, "--control needs --headless"},
+    };
+    for (auto& c : cases) {
+        std::string shown;
+        for (auto& a : c.args) shown += "[" + a + "]";
+        mm::ParsedArgs r = mm::parseArgs(c.args);
+        EXPECT_EQ(int(r.action), int(c.action)) << shown << " " << r.error;
+        if (c.action == Action::Error) {
+            EXPECT_NE(r.error.find(c.errorHas), std::string::npos) << shown << " said: " << r.error;
+            EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
+        }
+    }
+}
+
+TEST(CommandLine, ValuesArriveInBothSpellings) {
+    for (auto args : {std::vector<std::string>{"--screen", "1920x1080", "--seed", "9", "--data-dir", "/tmp/x"},
+                      std::vector<std::string>{"--screen=1920x1080", "--seed=9", "--data-dir=/tmp/x"}}) {
+        mm::ParsedArgs r = mm::parseArgs(args);
+        ASSERT_EQ(int(r.action), int(Action::Run)) << r.error;
+        EXPECT_EQ(r.options.screenWidth, 1920);
+        EXPECT_EQ(r.options.screenHeight, 1080);
+        ASSERT_TRUE(r.options.seed);
+        EXPECT_EQ(*r.options.seed, 9u);
+        EXPECT_EQ(r.options.dataDir, "/tmp/x");
+        EXPECT_FALSE(r.options.mute);
+        EXPECT_FALSE(r.options.noMusic);
+    }
+    mm::ParsedArgs r = mm::parseArgs({"--mute", "--no-music", "--fullscreen"});
+    EXPECT_TRUE(r.options.mute);
+    EXPECT_TRUE(r.options.noMusic);
+    EXPECT_TRUE(r.options.fullscreen);
+    // A second parse starts afresh, whatever the first left behind.
+    mm::ParsedArgs again = mm::parseArgs({"--seed", "4"});
+    EXPECT_EQ(int(again.action), int(Action::Run));
+    EXPECT_FALSE(again.options.mute);
+}
+
+}  // namespace
