@@ -28,7 +28,7 @@ std::optional<AppOptions> parseArgs(const std::vector<std::string>& args, std::s
 std::string usage();
 
 // Where the pictures and sounds are: the option, else "assets" beside the binary, else the
-// tree the build generated.
+// installed tree relative to the binary (../share/mathmeadow), else the tree the build generated.
 std::filesystem::path findAssetDir(const AppOptions& o, const std::filesystem::path& exeDir);
 
 class App {
