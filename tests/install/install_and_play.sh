@@ -23,10 +23,10 @@ for f in bin/mathmeadow share/mathmeadow/assets.list share/mathmeadow/images/bac
   [ -s "$p/$f" ] || fail "not installed: $f"
 done
 [ -x "$p/bin/mathmeadow" ] || fail "bin/mathmeadow is not executable"
-# Every file the tree's list names was installed.
-while IFS= read -r f; do
-  [ -f "$p/share/mathmeadow/$f" ] || fail "asset not installed: $f"
-done <"$p/share/mathmeadow/assets.list"
+# The installed tree is exactly the files its list names, and the list.
+(cd "$p/share/mathmeadow" && find . -type f | sed 's|^\./||' | grep -vx assets.list | sort) >"$tmp/installed.txt"
+sort "$p/share/mathmeadow/assets.list" >"$tmp/listed.txt"
+diff "$tmp/listed.txt" "$tmp/installed.txt" >&2 || fail "the installed tree is not the listed one (< missing, > extra)"
 grep -qx 'Categories=Education;Math;KidsGame;' "$p/share/applications/mathmeadow.desktop" || fail "desktop categories"
 grep -qx 'Icon=mathmeadow' "$p/share/applications/mathmeadow.desktop" || fail "desktop icon"
 grep -q '<content_attribute id="money-advertising">' "$p/share/metainfo/mathmeadow.metainfo.xml" || fail "no advert rating"
