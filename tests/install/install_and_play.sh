@@ -31,6 +31,9 @@ grep -qx 'Categories=Education;Math;KidsGame;' "$p/share/applications/mathmeadow
 grep -qx 'Icon=mathmeadow' "$p/share/applications/mathmeadow.desktop" || fail "desktop icon"
 grep -q '<content_attribute id="money-advertising">' "$p/share/metainfo/mathmeadow.metainfo.xml" || fail "no advert rating"
 if grep -q '@[A-Z_]*@' "$p/share/metainfo/mathmeadow.metainfo.xml"; then fail "metainfo not configured"; fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate --no-hints "$p/share/applications/mathmeadow.desktop" >&2 || fail "desktop entry has errors"
+fi
 if command -v appstreamcli >/dev/null; then
   report=$(appstreamcli validate --no-net "$p/share/metainfo/mathmeadow.metainfo.xml" 2>&1 || true)
   if grep -q '^E:' <<<"$report"; then echo "$report" >&2; fail "metainfo has errors"; fi
