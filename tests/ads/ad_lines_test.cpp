@@ -91,8 +91,9 @@ TEST(AdLines, ReachTheTerminalOnlyInTheSimulatorOrUnderTheControlMode) {
         // Whatever the terminal shows, the adverts were asked for and answered.
         const std::vector<std::string> ads = adLinesOf(r.history);
         ASSERT_FALSE(ads.empty());
-        EXPECT_TRUE(std::any_of(ads.begin(), ads.end(),
-                                [](const std::string& l) { return l.starts_with(mm::SIMULATED_LINE_PREFIX); }));
+        EXPECT_TRUE(std::any_of(ads.begin(), ads.end(), [](const std::string& l) {
+            return l.starts_with(mm::SIMULATED_LINE_PREFIX);
+        }));
         EXPECT_EQ(adLinesIn(r.out), c.onStdout ? ads : std::vector<std::string>{});
         EXPECT_EQ(adLinesIn(r.err), c.onStderr ? ads : std::vector<std::string>{});
         EXPECT_EQ(adLinesOf(r.captured), c.inControlLog ? ads : std::vector<std::string>{});
