@@ -23,7 +23,7 @@ bool inSimulator() {
 }
 
 void simLine(const std::string& network, const std::string& what) {
-    print(std::string(SIMULATED_LINE_PREFIX) + network + ": " + what);
+    adLine(std::string(SIMULATED_LINE_PREFIX) + network + ": " + what);
 }
 
 std::string number(double v) {
@@ -331,6 +331,15 @@ class SimulatedSecondNetwork : public SecondAdNetwork,
 };
 
 }  // namespace
+
+void adLine(const std::string& line) {
+    engine::LogSink& sink = rt().log();
+    if (inSimulator() || sink.capturing()) {
+        sink.print(line);
+    } else {
+        sink.keep(line);
+    }
+}
 
 std::shared_ptr<AdInterface> makeSimulatedAdInterface(const std::string& displayName) {
     return std::make_shared<SimulatedAdInterface>(displayName);

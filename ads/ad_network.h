@@ -55,6 +55,12 @@ inline constexpr double PLACEHOLDER_CLOSE_MS = 5000;
 // Lines of the simulated clients begin with this, so they stand apart from the game's own.
 inline constexpr const char* SIMULATED_LINE_PREFIX = "[ad sim] ";
 
+// Every console line of the advert layer goes through here. It reaches the terminal only in
+// the simulator or under the control mode (whose `log` carries it); on a child's device
+// there is nothing to see, and lines about adverts would only worry a parent reading along.
+// Elsewhere the line is kept in the run's history unprinted.
+void adLine(const std::string& line);
+
 // `displayName` is only used in the simulated clients' own lines and placeholders.
 std::shared_ptr<AdInterface> makeSimulatedAdInterface(const std::string& displayName);
 std::shared_ptr<SecondAdNetwork> makeSimulatedSecondNetwork(const std::string& displayName);

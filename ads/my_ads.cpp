@@ -68,9 +68,9 @@ void showFirstNetworkInterstitial() {
     std::shared_ptr<AdInterface> ads = ensureClients().first;
     ads->init(adSettings::PROVIDER_NAME, adSettings::INTERSTITIAL_AD_UNIT, [](const AdReport&) {});
     ads->setCurrentProvider(adSettings::PROVIDER_NAME);
-    print(FIRST + " ads initialized");
+    adLine(FIRST + " ads initialized");
     ads->show(AD_TYPE_INTERSTITIAL, 0, 0, adSettings::INTERSTITIAL_AD_UNIT);
-    print(FIRST + " ads displayed");
+    adLine(FIRST + " ads displayed");
 }
 
 engine::TimerHandle showAds(double delayMs, int repetitions) {
@@ -88,16 +88,16 @@ void tryToShowAdsNow() {
 void showBannerAds() {
     std::shared_ptr<AdInterface> ads = ensureClients().first;
     ads->init(adSettings::PROVIDER_NAME, adSettings::BANNER_AD_UNIT, [](const AdReport& r) {
-        if (r.isError) print("[myAds] error, cannot display " + FIRST + " banner ads");
+        if (r.isError) adLine("[myAds] error, cannot display " + FIRST + " banner ads");
     });
     ads->setCurrentProvider(adSettings::PROVIDER_NAME);
     ads->show(AD_TYPE_BANNER, 0, 0, adSettings::BANNER_AD_UNIT);
-    print(FIRST + " banner ads shown");
+    adLine(FIRST + " banner ads shown");
 }
 
 void showSecondNetworkAds() {
     std::shared_ptr<SecondAdNetwork> net = ensureClients().second;
-    print(SECOND + " ADS called");
+    adLine(SECOND + " ADS called");
     net->init(secondNetworkListener);
     net->load(AD_TYPE_INTERSTITIAL, adSettings::PLACEMENT);
 }
@@ -114,19 +114,19 @@ void secondNetworkListener(const AdEvent& event) {
         // Initialising asks for one more interstitial: a call makes two load requests.
         std::shared_ptr<SecondAdNetwork> net = ensureClients().second;
         net->load(AD_TYPE_INTERSTITIAL, adSettings::PLACEMENT);
-        print(SECOND + " event: initialization successful");
+        adLine(SECOND + " event: initialization successful");
     } else if (event.phase == "loaded") {
         std::shared_ptr<SecondAdNetwork> net = ensureClients().second;
         net->show(type, event.placement, "top");
-        print(SECOND + " event: " + type + " ad loaded successfully");
+        adLine(SECOND + " event: " + type + " ad loaded successfully");
     } else if (event.phase == "failed") {
         // The only fallback of the game: the first network, at once, and no further retry.
         showFirstNetworkInterstitial();
-        print(SECOND + " event: " + type + " ad failed to load");
+        adLine(SECOND + " event: " + type + " ad failed to load");
     } else if (event.phase == "clicked") {
-        print(SECOND + " event: " + type + " ad clicked/tapped by user");
+        adLine(SECOND + " event: " + type + " ad clicked/tapped by user");
     } else if (event.phase == "closed") {
-        print(SECOND + " event: " + type + " ad closed by user");
+        adLine(SECOND + " event: " + type + " ad closed by user");
     }
 }
 

@@ -16,6 +16,14 @@ MyScore myScore;
 std::filesystem::path findAssetDir(const AppOptions& o, const std::filesystem::path& exeDir) {
     if (!o.assetDir.empty()) return o.assetDir;
     if (!exeDir.empty() && std::filesystem::exists(exeDir / "assets" / "images")) return exeDir / "assets";
+#ifdef MATHMEADOW_INSTALLED_ASSETS
+    // An installed game keeps its tree at a fixed place relative to its binary, wherever
+    // the prefix is (so a moved or relocated install still finds it).
+    if (!exeDir.empty()) {
+        const std::filesystem::path installed = (exeDir / MATHMEADOW_INSTALLED_ASSETS).lexically_normal();
+        if (std::filesystem::exists(installed / "images")) return installed;
+    }
+#endif
 #ifdef MATHMEADOW_DEFAULT_ASSETS
     if (std::filesystem::exists(std::filesystem::path(MATHMEADOW_DEFAULT_ASSETS) / "images"))
         return MATHMEADOW_DEFAULT_ASSETS;

@@ -25,7 +25,7 @@ struct AppOptions {
 };
 
 // Where the pictures and sounds are: the option, else "assets" beside the binary, else the
-// tree the build generated.
+// installed tree relative to the binary (../share/mathmeadow), else the tree the build generated.
 std::filesystem::path findAssetDir(const AppOptions& o, const std::filesystem::path& exeDir);
 
 class App {

@@ -33,6 +33,10 @@ std::vector<PictureEntry> buildPictures() {
     add("images/back2.png", 96, 96, [] { return drawBackButton(true); });
     add("images/sun.png", 256, 256, drawSun);
     add("images/title.png", 2000, 128, drawTitle);
+    // The window's icon, and the desktop's at the sizes its icon theme asks for.
+    for (int size : {256, 128, 64, 48}) {
+        add("images/icon/" + std::to_string(size) + ".png", size, size, [size] { return drawIcon(size); });
+    }
     add("images/music_on.png", 188, 196, [] { return drawMusicSwitch(true); });
     add("images/music_off.png", 188, 196, [] { return drawMusicSwitch(false); });
     for (const ModeFiles& m : kModes) {

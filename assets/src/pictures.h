@@ -14,6 +14,8 @@ enum class Tint { Yellow, Green, Red };
 // Scene furniture and the menu.
 Surface drawBackground();
 Surface drawSun();
+// The program's icon, a square of `size` pixels (the same picture at every size).
+Surface drawIcon(int size);
 Surface drawTitle();
 Surface drawMusicSwitch(bool on);
 Surface drawModeButton(Mode mode, bool pressed);

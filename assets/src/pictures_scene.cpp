@@ -116,9 +116,10 @@ Surface drawBackground() {
     return c.finish();
 }
 
-Surface drawSun() {
-    Canvas c(256, 256);
-    cairo_t* cr = c.cr();
+namespace {
+
+// The smiling sun in a 256 by 256 box; the menu's sun and the icon's share it.
+void paintSun(cairo_t* cr) {
     const double cx = 128, cy = 128;
     const int rays = 12;
     for (int i = 0; i < rays; ++i) {
@@ -151,6 +152,65 @@ Surface drawSun() {
     cairo_new_path(cr);
     cairo_arc(cr, cx, cy + 6, 34, 0.2 * kPi, 0.8 * kPi);
     strokeLine(cr, palette::outline, 7);
+}
+
+}  // namespace
+
+Surface drawSun() {
+    Canvas c(256, 256);
+    paintSun(c.cr());
+    return c.finish();
+}
+
+Surface drawIcon(int size) {
+    Canvas c(size, size);
+    cairo_t* cr = c.cr();
+    // Drawn once in a 256 box and scaled, so that every size is the same picture.
+    cairo_scale(cr, size / 256.0, size / 256.0);
+    // Small icons get bolder outlines: a 4 px line at 256 would vanish at 48.
+    const double outline = size >= 128 ? 8 : 12;
+    const double inset = outline / 2 + 2;
+    auto tilePath = [&] {
+        cairo_new_path(cr);
+        roundedRectPath(cr, inset, inset, 256 - 2 * inset, 256 - 2 * inset, 52);
+    };
+
+    // The meadow under its sky, inside a rounded tile.
+    cairo_save(cr);
+    tilePath();
+    cairo_clip(cr);
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 180);
+    cairo_pattern_add_color_stop_rgb(sky, 0, 0.40, 0.74, 0.96);
+    cairo_pattern_add_color_stop_rgb(sky, 1, 0.78, 0.92, 1.0);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+    hillPath(cr, 256, 256, {178, 160, 170, 186});
+    fillHill(cr, 150, 256, hex(0x8fd16a), hex(0x6dbf4f));
+    hillPath(cr, 256, 256, {214, 200, 196, 208});
+    fillHill(cr, 190, 256, hex(0x6cc24a), hex(0x4fa83b));
+    paintFlower(cr, 40, 232, 7, palette::white);
+    paintFlower(cr, 212, 236, 7, hex(0xffc2e2));
+    cairo_restore(cr);
+
+    // The sun looks over the top-right edge of the tile.
+    cairo_save(cr);
+    tilePath();
+    cairo_clip(cr);
+    cairo_translate(cr, 150, 0);
+    cairo_scale(cr, 0.5, 0.5);
+    paintSun(cr);
+    cairo_restore(cr);
+
+    // A big friendly number on the meadow: what the game is about, readable at 48 px.
+    cairo_new_path(cr);
+    textPath(cr, "2", "Andika", true, 190, 106, 146);
+    fillOutlined(cr, palette::red, outline + 2, 0.4);
+
+    tilePath();
+    setColor(cr, palette::outline, 0.92);
+    cairo_set_line_width(cr, outline);
+    cairo_stroke(cr);
     return c.finish();
 }
 

@@ -11,6 +11,10 @@ void LogSink::print(const std::string& line) {
     } else if (echo_ == Echo::Stderr) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
+    keep(line);
+}
+
+void LogSink::keep(const std::string& line) {
     if (capture_) pending_.push_back(line);
     if (history_.size() >= 10000) history_.erase(history_.begin(), history_.begin() + 5000);
     history_.push_back(line);

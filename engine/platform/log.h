@@ -13,6 +13,9 @@ public:
     void setEcho(Echo echo) { echo_ = echo; }
     void setCapture(bool on) { capture_ = on; }
     void print(const std::string& line);
+    // A line for the record only: captured and kept like any other, never echoed.
+    void keep(const std::string& line);
+    bool capturing() const { return capture_; }
     std::vector<std::string> drain();
     // Every line printed so far in this run (tests read it; bounded to the last 10000 lines).
     const std::vector<std::string>& history() const { return history_; }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/physics/physics.h"
+#include "engine/platform/window_icon.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -66,6 +67,7 @@ Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), serial_(++gRuns)
             window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        opts_.screenWidth, opts_.screenHeight, flags);
             if (window_) {
+                setWindowIcon(window_, opts_.assetRoot, logFn);
                 windowRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
                 if (!windowRenderer_) windowRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
             }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ std::optional<Size> naturalSize(const std::string& p) {
     auto starts = [&](const char* prefix) { return p.rfind(prefix, 0) == 0; };
     if (starts("images/btn-")) return Size{671, 295};
     if (starts("images/text-")) return Size{580, 135};
+    if (starts("images/icon/")) {
+        const int side = std::atoi(p.substr(12).c_str());
+        return Size{side, side};
+    }
     if (starts("images/animals/")) return Size{160, 160};
     if (starts("images/balloons/")) return Size{100, 160};
     if (starts("images/confetis/")) return Size{48, 48};
@@ -199,6 +204,23 @@ TEST(Pictures, MembersOfAFamilyLookDifferent) {
             }
         }
     }
+}
+
+TEST(Pictures, TheIconIsOnePictureAtEverySize) {
+    // The desktop picks whichever size fits; a size drawn off scale or cut would show.
+    SurfacePtr large = loadRgba("images/icon/256.png");
+    ASSERT_NE(large, nullptr);
+    const std::vector<float> want = thumbnail(large.get());
+    for (const char* p : {"images/icon/128.png", "images/icon/64.png", "images/icon/48.png"}) {
+        SCOPED_TRACE(p);
+        SurfacePtr s = loadRgba(p);
+        ASSERT_NE(s, nullptr);
+        EXPECT_LT(meanDifference(thumbnail(s.get()), want), 16.0);
+    }
+    // ...and it is not just any picture: the sun's thumbnail is far from it.
+    SurfacePtr sun = loadRgba("images/sun.png");
+    ASSERT_NE(sun, nullptr);
+    EXPECT_GT(meanDifference(thumbnail(sun.get()), want), 50.0);
 }
 
 struct Look {
