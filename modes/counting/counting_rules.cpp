@@ -12,17 +12,6 @@ CountBand countBandFor(int level) {
     return bands[size_t(band)];
 }
 
-std::vector<int> answerSet(int animalCount, int maxCount, const Shuffle& shuffle) {
-    std::vector<int> candidates;
-    for (int v = 1; v <= maxCount; ++v)
-        if (v != animalCount) candidates.push_back(v);
-    if (shuffle) shuffle(candidates);
-    std::vector<int> tray(candidates.begin(), candidates.begin() + std::min<size_t>(3, candidates.size()));
-    tray.push_back(animalCount);
-    if (shuffle) shuffle(tray);
-    return tray;
-}
-
 namespace {
 struct Extent {
     double halfWidth, top, bottom;  // of the centres' span plus half a picture

@@ -1,8 +1,6 @@
 // The rules of the counting mode, free of display and engine state: the count band of a
-// level, the tray's answer set, and where the animal grid fits on the screen.
+// level and where the animal grid fits on the screen (the answer set is tapFlow::answerSet).
 #pragma once
-#include <functional>
-#include <vector>
 
 namespace mm::counting {
 
@@ -19,11 +17,6 @@ struct CountBand {
 // Levels in bands of four; levels 25 to 28 ask for fewer animals than 21 to 24. A level
 // outside 1..36 takes the nearest band.
 CountBand countBandFor(int level);
-
-using Shuffle = std::function<void(std::vector<int>&)>;
-// Three wrong numbers from 1 to maxCount (never the count itself) and the count, in the
-// order of the second shuffle.
-std::vector<int> answerSet(int animalCount, int maxCount, const Shuffle& shuffle);
 
 // The visible area a grid must keep to, in content units.
 struct Area {

@@ -1,5 +1,7 @@
 #include "modes/counting/counting_scene.h"
 
+#include <algorithm>
+
 #include "app/back_key.h"
 #include "app/constants.h"
 #include "app/globals.h"
@@ -11,6 +13,7 @@
 #include "components/heart_creator.h"
 #include "components/image_table_creator.h"
 #include "components/top_down_image_mover.h"
+#include "modes/tap_flow/tap_rules.h"
 #include "progress/level_manager.h"
 
 namespace mm {
@@ -74,7 +77,7 @@ void CountingScene::create() {
     maxCount_ = band.maxCount;
     animalCount_ = mRandom(minCount_, maxCount_);
     createGrid();
-    answers_ = counting::answerSet(animalCount_, maxCount_, [](std::vector<int>& l) { shuffleTable(l); });
+    answers_ = tapFlow::answerSet(animalCount_, maxCount_, [](std::vector<int>& l) { shuffleTable(l); });
     createAnswerTray();
 
     completion_.hadMistake = false;
@@ -122,7 +125,12 @@ void CountingScene::createAnswerTray() {
             return true;
         });
     }
-    imageTableCreator::new2(*tray_, tray_->numChildren(), centerX, 4, TRAY_PITCH, TRAY_PITCH,
+    // Two-digit tiles are wider than the usual pitch: spread out, so that 26 and 39 side by
+    // side do not read as one number.
+    double widest = 0;
+    for (auto& tile : tray_->children()) widest = std::max(widest, tile->width() * tile->xScale);
+    trayPitch_ = std::max(TRAY_PITCH, widest + TILE_GAP);
+    imageTableCreator::new2(*tray_, tray_->numChildren(), centerX, 4, trayPitch_, trayPitch_,
                             screenBottom + 100);
 }
 

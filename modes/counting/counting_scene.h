@@ -31,6 +31,7 @@ class CountingScene : public engine::Scene {
   public:
     static constexpr double TILE_SCALE = 0.8;
     static constexpr double TRAY_PITCH = 200;
+    static constexpr double TILE_GAP = 40;  // at least, between two tiles of the tray
     static constexpr double FALL_FIRST_MS = 300;
     static constexpr double FALL_STEP_MS = 200;
     static constexpr double FALL_MS = 500;
@@ -61,6 +62,7 @@ class CountingScene : public engine::Scene {
     int animalCount() const { return animalCount_; }
     const std::vector<int>& answers() const { return answers_; }
     const counting::GridFit& gridFit() const { return fit_; }
+    double trayPitch() const { return trayPitch_; }
     const TapFlow& flow() const { return flow_; }
 
   private:
@@ -81,6 +83,7 @@ class CountingScene : public engine::Scene {
     std::vector<int> answers_;
     counting::GridFit fit_;
     int tilesArrived_ = 0;
+    double trayPitch_ = TRAY_PITCH;
     std::vector<engine::TimerHandle> sceneTimers_;
 
     std::shared_ptr<engine::Group> background_, grid_, tray_, overlay_;

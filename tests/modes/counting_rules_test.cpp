@@ -10,6 +10,7 @@
 #include <string>
 
 #include "components/image_table_creator.h"
+#include "modes/tap_flow/tap_rules.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(CountingRules, TheTrayHoldsTheCountAndThreeOthersFromOneToTheMaximum) {
     for (auto c : cases) {
         std::set<int> wrongSeen;
         for (int round = 0; round < 300; ++round) {
-            auto tray = mm::counting::answerSet(c.count, c.max, shuffle);
+            auto tray = mm::tapFlow::answerSet(c.count, c.max, shuffle);
             ASSERT_EQ(tray.size(), 4u);
             EXPECT_EQ(std::count(tray.begin(), tray.end(), c.count), 1) << c.count;
             EXPECT_EQ(std::set<int>(tray.begin(), tray.end()).size(), 4u) << "four different numbers";
@@ -51,7 +52,7 @@ TEST(CountingRules, TheTrayHoldsTheCountAndThreeOthersFromOneToTheMaximum) {
         EXPECT_EQ(int(wrongSeen.size()), c.max - 1) << c.count << " of " << c.max;
     }
     // A shuffle that keeps order shows where the count goes before the second shuffle.
-    auto tray = mm::counting::answerSet(1, 5, [](std::vector<int>&) {});
+    auto tray = mm::tapFlow::answerSet(1, 5, [](std::vector<int>&) {});
     EXPECT_EQ(tray, (std::vector<int>{2, 3, 4, 1}));
 }
 
