@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/back_key.h"
@@ -7,6 +8,7 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "app/my_score.h"
+#include "app/scene_names.h"
 #include "app/scenes.h"
 #include "progress/level_manager.h"
 
@@ -16,7 +18,8 @@ MyScore myScore;
 
 std::string usage() {
     return "usage: mathmeadow [--screen WxH] [--fullscreen] [--data-dir DIR] [--assets DIR] [--seed N]\n"
-           "                  [--environment simulator|device] [--headless] [--control] [--echo-log]\n";
+           "                  [--environment simulator|device] [--headless] [--control] [--echo-log]\n"
+           "                  [--scene NAME]\n";
 }
 
 std::optional<AppOptions> parseArgs(const std::vector<std::string>& args, std::string& error, bool& help) {
@@ -84,6 +87,15 @@ std::optional<AppOptions> parseArgs(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.environment = *v;
+        } else if (a == "--scene") {
+            auto v = value("a scene name");
+            if (!v) return std::nullopt;
+            auto names = allSceneNames();
+            if (std::find(names.begin(), names.end(), *v) == names.end()) {
+                error = "unknown scene \"" + *v + "\" for --scene; the scenes are: " + sceneNameList();
+                return std::nullopt;
+            }
+            o.firstScene = *v;
         } else {
             error = "unknown argument \"" + a + "\"";
             return std::nullopt;
@@ -100,6 +112,13 @@ std::filesystem::path findAssetDir(const AppOptions& o, const std::filesystem::p
         return MATHMEADOW_DEFAULT_ASSETS;
 #endif
     return exeDir.empty() ? std::filesystem::path("assets") : exeDir / "assets";
+}
+
+void prepareSceneByName(const std::string& scene) {
+    const ModeScenes* m = modeByScene(scene);
+    if (!m || scene == m->chooser) return;
+    LevelManager* manager = levelManagerFor(m->mode);
+    if (manager && manager->currentLevel == 0) manager->currentLevel = 1;
 }
 
 App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts)) {
@@ -131,8 +150,9 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     backKey::init(scenes);
     // The click sound of the back buttons, loaded once for the run before any scene needs it.
     initCommon();
-    // 7. the menu, at once
-    scenes.gotoScene("scene_menu");
+    // 7. the menu (or the scene asked for), at once
+    prepareSceneByName(opts_.firstScene);
+    scenes.gotoScene(opts_.firstScene);
 }
 
 App::~App() {

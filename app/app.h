@@ -20,6 +20,7 @@ struct AppOptions {
     std::filesystem::path assetDir;  // empty: beside the binary, or the build's tree
     std::optional<uint64_t> seed;
     std::string environment = "device";
+    std::string firstScene = "scene_menu";  // --scene: any scene of the game instead of the menu
 };
 
 // Parses the command line. On error returns nullopt and sets `error` to the message;
@@ -30,6 +31,9 @@ std::string usage();
 // Where the pictures and sounds are: the option, else "assets" beside the binary, else the
 // tree the build generated.
 std::filesystem::path findAssetDir(const AppOptions& o, const std::filesystem::path& exeDir);
+
+// A play scene opened by name, before any level was picked in its chooser, plays level 1.
+void prepareSceneByName(const std::string& scene);
 
 class App {
 public:

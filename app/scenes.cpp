@@ -5,6 +5,7 @@
 #include "app/standin_scenes.h"
 #include "menu/menu_scene.h"
 #include "modes/addition/addition.h"
+#include "modes/comparison/comparison_scene.h"
 #include "modes/counting/counting_scene.h"
 #include "modes/drag_match/drag_match_scene.h"
 #include "progress/chooser_scene.h"
@@ -23,6 +24,8 @@ void registerScenes(engine::SceneManager& manager) {
             play = [] { return makeDragMatchScene(addition::mode()); };
         else if (mode == COUNTING)
             play = [] { return makeCountingScene(); };
+        else if (mode == COMPARISON)
+            play = [] { return makeComparisonScene(); };
         else
             play = [mode] { return makeStandInPlay(mode); };
         manager.registerScene(m.play, play);
