@@ -280,7 +280,9 @@ TEST_F(ComparisonScenario, LeavingDuringTheSlideOrBeforeTheCorrectImageFadedLeav
         const char* when;
         bool answer;
         double waitMs;
-    } cases[] = {{"during the slide", false, 500}, {"before the correct image faded", true, 300}};
+    } cases[] = {{"during the slide", false, 500},
+                 {"while the numbers bob", false, 4000},
+                 {"before the correct image faded", true, 300}};
     for (auto c : cases) {
         SCOPED_TRACE(c.when);
         goToChooser();

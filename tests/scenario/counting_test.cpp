@@ -142,6 +142,28 @@ TEST_F(CountingScenario, ALevelWithThreeWrongTapsEndsWithScoreSevenAndTwoStars) 
     EXPECT_EQ(counts(), expectedCounts);
 }
 
+TEST_F(CountingScenario, WrongTapsCostTheLevelScoreAndTheStars) {
+    struct Case {
+        int withMistake, stars;
+    } cases[] = {{2, 3}, {6, 1}};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.withMistake) + " exercises with a wrong tap");
+        goToChooser();
+        tapLevelTile(1);
+        ASSERT_TRUE(buttons.waitForScene(PLAY));
+        for (int visit = 1; visit <= 10; ++visit) {
+            playVisit(visit > 10 - c.withMistake);
+            if (visit < 10) {
+                ASSERT_TRUE(buttons.press("nextButton"));
+                ASSERT_TRUE(buttons.waitForScene(visit % 2 ? TWIN : PLAY));
+            }
+        }
+        EXPECT_EQ(app.cmd("records")["records"][RECORD]["starsOnLevel"][0], c.stars);
+        app.wait(5200);
+        ASSERT_TRUE(buttons.waitForScene(CHOOSER));
+    }
+}
+
 TEST_F(CountingScenario, AWrongTapInEveryExerciseFillsTheBarWithoutAScore) {
     goToChooser();
     tapLevelTile(1);
@@ -245,6 +267,7 @@ TEST_F(CountingScenario, LeavingDuringTheFallOrBeforeTheCorrectImageFadedLeavesN
     } cases[] = {{"during the fall, by the back key", false, 1000, false},
                  {"during the fall, by the back button", false, 600, true},
                  {"before the correct image faded", true, 300, true},
+                 {"while the smiley's bobbing is still to start", true, 1500, true},
                  {"after the buttons came", true, 2500, false}};
     for (auto c : cases) {
         SCOPED_TRACE(c.when);
@@ -290,6 +313,11 @@ TEST_F(CountingScenario, TheSmileyButtonBobsAfterASecond) {
         return out;
     };
     auto still = ys();
+    json gone = app.state();
+    EXPECT_DOUBLE_EQ(TapPlayer::named(gone["tree"], "animalGrid").value()["y"].get<double>(), -600)
+        << "the grid has left upwards";
+    EXPECT_DOUBLE_EQ(TapPlayer::named(gone["tree"], "answerTray").value()["y"].get<double>(), 768 + 200)
+        << "and the tray downwards";
     for (double y : still) EXPECT_DOUBLE_EQ(y, 384 - 120) << "not yet bobbing";
     app.wait(500);
     auto moving = ys();
