@@ -30,6 +30,18 @@ const ModeScenes* modeByScene(const std::string& scene) {
     return nullptr;
 }
 
+std::vector<std::string> allSceneNames() {
+    std::vector<std::string> names{SCENE_MENU};
+    for (auto& m : modeScenes()) names.insert(names.end(), {m.chooser, m.play, m.twin});
+    return names;
+}
+
+std::string sceneNameList() {
+    std::string out;
+    for (auto& n : allSceneNames()) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
 std::string twinOf(const std::string& s) {
     const ModeScenes* m = modeByScene(s);
     if (!m) return {};

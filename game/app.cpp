@@ -6,6 +6,7 @@
 #include "app/constants.h"
 #include "app/globals.h"
 #include "app/my_score.h"
+#include "app/scene_names.h"
 #include "game/scenes.h"
 #include "progress/level_manager.h"
 
@@ -29,6 +30,13 @@ std::filesystem::path findAssetDir(const AppOptions& o, const std::filesystem::p
         return MATHMEADOW_DEFAULT_ASSETS;
 #endif
     return exeDir.empty() ? std::filesystem::path("assets") : exeDir / "assets";
+}
+
+void prepareSceneByName(const std::string& scene) {
+    const ModeScenes* m = modeByScene(scene);
+    if (!m || scene == m->chooser) return;
+    LevelManager* manager = levelManagerFor(m->mode);
+    if (manager && manager->currentLevel == 0) manager->currentLevel = 1;
 }
 
 App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts)) {
@@ -64,8 +72,9 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     backKey::init(scenes);
     // The click sound of the back buttons, loaded once for the run before any scene needs it.
     initCommon();
-    // 7. the menu, at once
-    scenes.gotoScene("scene_menu");
+    // 7. the menu (or the scene asked for), at once
+    prepareSceneByName(opts_.firstScene);
+    scenes.gotoScene(opts_.firstScene);
 }
 
 App::~App() {

@@ -22,11 +22,15 @@ struct AppOptions {
     std::string environment = "device";
     bool mute = false;     // no music and no sounds for the whole run
     bool noMusic = false;  // the menu's music switch starts off
+    std::string firstScene = "scene_menu";  // --scene: any scene of the game instead of the menu
 };
 
 // Where the pictures and sounds are: the option, else "assets" beside the binary, else the
 // installed tree relative to the binary (../share/mathmeadow), else the tree the build generated.
 std::filesystem::path findAssetDir(const AppOptions& o, const std::filesystem::path& exeDir);
+
+// A play scene opened by name, before any level was picked in its chooser, plays level 1.
+void prepareSceneByName(const std::string& scene);
 
 class App {
 public:

@@ -7,6 +7,7 @@
 #include "app/back_key.h"
 #include "app/globals.h"
 #include "app/my_score.h"
+#include "app/scene_names.h"
 #include "engine/physics/physics.h"
 #include "progress/level_manager.h"
 
@@ -222,6 +223,15 @@ json Controller::handle(const std::string& line, bool& quit) {
         if (path.empty()) return bad("usage: screenshot PATH");
         std::string err;
         if (!r.screenshot(path, &err)) return bad(err);
+    } else if (cmd == "goto") {
+        std::string name;
+        if (!(in >> name) || !rest()) return bad("usage: goto NAME");
+        if (!r.scenes().hasScene(name))
+            return bad("unknown scene \"" + name + "\"; the scenes are: " + sceneNameList());
+        prepareSceneByName(name);
+        if (!r.scenes().gotoScene(name, {engine::SceneOptions::Effect::Fade, -1}))
+            return bad("goto: a scene change is still running");
+        frames(1);
     } else if (cmd == "quit") {
         quit = true;
     } else {

@@ -2,12 +2,14 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <sstream>
 
+#include "app/scene_names.h"
 #include "engine/store/record_store.h"
 
 #ifndef MATHMEADOW_VERSION
@@ -92,6 +94,14 @@ const std::vector<Option>& options() {
              if (v != "simulator" && v != "device")
                  return "bad --environment \"" + v + "\": expected simulator or device";
              o.environment = v;
+             return "";
+         }},
+        {"scene", "NAME", "open this scene first instead of the menu, e.g. scene_chooseLevel_comparison",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             auto names = allSceneNames();
+             if (std::find(names.begin(), names.end(), v) == names.end())
+                 return "unknown scene \"" + v + "\" for --scene; the scenes are: " + sceneNameList();
+             o.firstScene = v;
              return "";
          }},
         {"headless", nullptr, "no window: draw the first frame and end, or run the control mode",

@@ -5,6 +5,8 @@
 #include "game/standin_scenes.h"
 #include "menu/menu_scene.h"
 #include "modes/addition/addition.h"
+#include "modes/comparison/comparison_scene.h"
+#include "modes/counting/counting_scene.h"
 #include "modes/drag_match/drag_match_scene.h"
 #include "progress/chooser_scene.h"
 
@@ -20,6 +22,10 @@ void registerScenes(engine::SceneManager& manager) {
         engine::SceneManager::Factory play;
         if (mode == ADDITION)
             play = [] { return makeDragMatchScene(addition::mode()); };
+        else if (mode == COUNTING)
+            play = [] { return makeCountingScene(); };
+        else if (mode == COMPARISON)
+            play = [] { return makeComparisonScene(); };
         else
             play = [mode] { return makeStandInPlay(mode); };
         manager.registerScene(m.play, play);

@@ -7,6 +7,7 @@
 #include "app/my_score.h"
 #include "app/scene_names.h"
 #include "support/test_app.h"
+#include "tests/scenario/tap_player.h"
 
 using mmtest::TestApp;
 
@@ -87,8 +88,13 @@ TEST(SceneFlow, TwinScenesAlternateAndTheChooserAlwaysOpensThePlayScene) {
     auto tapWhere = [&](const std::string& what, const std::function<bool(const mmtest::json&)>& pred) {
         ASSERT_TRUE(mmtest::tapWhere(app, pred)) << what << " in " << app.scene();
     };
-    auto tapLabel = [&](const std::string& label) {
-        tapWhere(label, [&](const mmtest::json& n) { return n["fields"].value("name", "") == label; });
+    // The visit's exercise answered at once, then its next button.
+    mmtest::TapPlayer player{[&](const std::string& c) { return app.cmd(c); }};
+    auto solveAndTapNext = [&] {
+        ASSERT_TRUE(player.waitForAnswers()) << app.scene();
+        ASSERT_TRUE(player.tapValue(player.count())) << app.scene();
+        app.wait(2300);  // the correct image fades, the buttons slide in
+        tapWhere("next", [&](const mmtest::json& n) { return n["fields"].value("name", "") == "nextButton"; });
     };
     // The play scene opens once the tile's pop is over.
     auto tapLevelOne = [&] {
@@ -100,7 +106,7 @@ TEST(SceneFlow, TwinScenesAlternateAndTheChooserAlwaysOpensThePlayScene) {
     EXPECT_EQ(app.scene(), "scene_count");
     std::vector<std::string> seen;
     for (int i = 0; i < 3; ++i) {
-        tapLabel("next");
+        solveAndTapNext();
         app.wait(400);
         EXPECT_EQ(app.scene(), seen.empty() ? "scene_count" : seen.back()) << "the change waits 500 ms";
         app.wait(200);

@@ -1,0 +1,107 @@
+// The comparison play scene: a block of small animals slides down, four numbers on yellow
+// buttons rise, and the child taps the number that counts the animals; the tapped button
+// turns green when right and red when wrong. One exercise a visit; "scene_comparison" and
+// "scene_comparison2" are this scene built twice (the twin draws its animal from the first
+// 22 pictures), each leading to the other.
+//
+// A visit: build (back-key target, sounds, groups, state), create (background, level label,
+// back button, count, block, numbers, colour buttons, hearts, flying animals, balloons),
+// show "did" (the block slides in, the numbers and buttons rise and bob), taps (TapFlow),
+// the next button or the level's completion, hide "did" (everything stopped).
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/common.h"
+#include "engine/anim/timers.h"
+#include "engine/scene/scene.h"
+#include "modes/level_completion.h"
+#include "modes/tap_flow/tap_flow.h"
+
+namespace mm {
+
+class HeartsBar;
+class Balloons;
+class FlyingAnimals;
+class TopDownImageMover;
+class LevelManager;
+struct ModeScenes;
+
+class ComparisonScene : public engine::Scene {
+  public:
+    static constexpr double ANIMAL_SCALE = 0.27;
+    static constexpr int GRID_COLUMNS = 12;
+    static constexpr double GRID_GAP_X = 5, GRID_GAP_Y = 3;
+    static constexpr double NUMBER_SCALE = 0.2;
+    static constexpr double NUMBER_GAP = 60;
+    static constexpr double COLOUR_SCALE = 0.32;
+    static constexpr double RISE = 100;
+    static constexpr double BOBBING_AMPLITUDE = 5;
+    static constexpr double BOBBING_START_MS = 500;
+    static constexpr double SLIDE_DELAY_MS = 100;
+    static constexpr double SLIDE_MS = 1000;
+    static constexpr double RISE_DELAY_MS = 100;
+    static constexpr double RISE_MS = 500;
+    static constexpr double LEAVE_DELAY_MS = 100;
+    static constexpr double LEAVE_MS = 500;
+    static constexpr double NEXT_SCALE = 0.4;
+    static constexpr double ANIMAL_PERIOD_MS = 3000;
+    static constexpr double HEARTS_GAP = 5;  // kept between the hearts bar and the block
+    static constexpr int PLAY_PICTURES = 100, TWIN_PICTURES = 22;
+
+    ComparisonScene();
+    ~ComparisonScene() override;
+
+    void create() override;
+    void show(engine::ScenePhase phase) override;
+    void hide(engine::ScenePhase phase) override;
+    void destroy() override {}
+
+    // The visit's state, for tests.
+    int numberRange() const { return numberRange_; }
+    int animalCount() const { return animalCount_; }
+    const std::vector<int>& answers() const { return answers_; }
+    double rowRestY() const { return rowRestY_; }
+    double gridLandingY() const { return gridLandingY_; }
+    const TapFlow& flow() const { return flow_; }
+
+  private:
+    enum Colour { YELLOW, GREEN, RED };
+    void createGrid();
+    void createNumberRow();
+    void createColourButtons();
+    void raiseRow();
+    void startBobbing();
+    void onButtonTap(int position, int value);
+    void showOnly(int position, Colour colour);
+    void leaveAndOfferNext();
+    int level() const;
+
+    const ModeScenes* names_ = nullptr;
+    LevelManager* manager_ = nullptr;
+
+    int numberRange_ = 0;
+    int animalCount_ = 0;
+    std::vector<int> answers_;
+    double rowRestY_ = 0;
+    double gridLandingY_ = 0;
+    std::vector<engine::TimerHandle> sceneTimers_;
+
+    std::shared_ptr<engine::Group> background_, grid_, row_, overlay_;
+    std::array<std::shared_ptr<engine::Group>, 3> colours_;
+    std::shared_ptr<HeartsBar> hearts_;
+    std::shared_ptr<FlyingAnimals> animals_;
+    std::shared_ptr<Balloons> balloons_;
+    std::vector<std::shared_ptr<TopDownImageMover>> bobbing_;
+
+    OwnedSound wrong_, pop_;
+    CorrectSounds correctSounds_;
+    CompletionScene completion_;
+    TapFlow flow_;
+};
+
+std::unique_ptr<engine::Scene> makeComparisonScene();
+
+}  // namespace mm

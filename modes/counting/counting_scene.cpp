@@ -1,0 +1,248 @@
+#include "modes/counting/counting_scene.h"
+
+#include <algorithm>
+
+#include "app/back_key.h"
+#include "app/constants.h"
+#include "app/globals.h"
+#include "app/my_score.h"
+#include "app/scene_names.h"
+#include "components/balloon_creator.h"
+#include "components/butterfly_creator.h"
+#include "components/exercise_creator.h"
+#include "components/heart_creator.h"
+#include "components/image_table_creator.h"
+#include "components/top_down_image_mover.h"
+#include "modes/tap_flow/tap_rules.h"
+#include "progress/level_manager.h"
+
+namespace mm {
+
+namespace {
+const char* const BACKGROUND = "images/background.png";
+const char* const NEXT_IMAGE = "images/next.png";
+const char* const NEXT_PRESSED_IMAGE = "images/next2.png";
+const char* const POP_SOUND = "audio/pop.mp3";
+const char* const WRONG_SOUND = "audio/wrong.mp3";
+constexpr int ANIMAL_PICTURES = 100;
+
+std::string animalPicture(int n) {
+    return "images/animals/" + std::to_string(n) + ".png";
+}
+}  // namespace
+
+CountingScene::CountingScene() {
+    names_ = modeByMode(COUNTING);
+    manager_ = levelManagerFor(COUNTING);
+    if (names_) backKey::gotoScene(names_->chooser);
+    wrong_.load(WRONG_SOUND);
+    pop_.load(POP_SOUND);
+    correctSounds_.loadCorrectSounds();
+    background_ = engine::newGroup();
+    grid_ = engine::newGroup();
+    tray_ = engine::newGroup();
+    overlay_ = engine::newGroup();
+    grid_->fields.name = "animalGrid";
+    tray_->fields.name = "answerTray";
+}
+
+CountingScene::~CountingScene() = default;
+
+int CountingScene::level() const {
+    return manager_ && manager_->currentLevel > 0 ? manager_->currentLevel : 1;
+}
+
+void CountingScene::create() {
+    view().insert(background_);
+    view().insert(grid_);
+    view().insert(tray_);
+    view().insert(overlay_);
+    createBackgroundImage(*background_, BACKGROUND);
+    hearts_ = HeartCreator::create();
+    view().insert(hearts_->group());
+    // The flying animals cross above everything of the scene.
+    animals_ = ButterflyCreator::create(ANIMAL_PERIOD_MS);
+    view().insert(animals_->group());
+    animals_->createAndMoveButterflies();
+    // The balloons rise behind everything else.
+    balloons_ = BalloonCreator::create();
+    background_->insert(balloons_->group());
+    if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);
+    label_ = engine::newText(overlay_.get(), "Level " + std::to_string(level()), 960 - screenLeft, 100,
+                             engine::FontKind::Bold, 30);
+    label_->fill = rgb(255, 255, 255);
+
+    counting::CountBand band = counting::countBandFor(level());
+    minCount_ = band.minCount;
+    maxCount_ = band.maxCount;
+    animalCount_ = mRandom(minCount_, maxCount_);
+    createGrid();
+    answers_ = tapFlow::answerSet(animalCount_, maxCount_, [](std::vector<int>& l) { shuffleTable(l); });
+    createAnswerTray();
+
+    completion_.hadMistake = false;
+    completion_.hearts = hearts_;
+    completion_.balloons = balloons_;
+    completion_.overlay = overlay_;
+    completion_.manager = manager_;
+    completion_.sceneTimers = &sceneTimers_;
+    completion_.click = clickSound();
+    completion_.values = completionValues(COUNTING);
+    completion_.guard = guard();
+    flow_.setParts({overlay_, &sceneTimers_, &completion_, &correctSounds_, wrong_.handle(), clickSound(),
+                    false, guard()});
+}
+
+void CountingScene::createGrid() {
+    std::string file = animalPicture(mRandom(ANIMAL_PICTURES));
+    WidthHeight natural = getWidthHeight(file);
+    // The animals must be seen to be counted: wholly on screen, below the level label and
+    // above the highest reach of the bobbing tiles.
+    double tileHalf = getWidthHeight(ExerciseCreator::numberImage(1)).height * TILE_SCALE / 2;
+    double trayTop = screenBottom - 100 - tileHalf - BOBBING_AMPLITUDE;
+    double labelBottom = label_ ? label_->y + label_->height() / 2 : screenTop;
+    counting::Area visible{screenLeft, screenRight, screenTop, trayTop};
+    counting::Area inner{screenLeft + GRID_MARGIN, screenRight - GRID_MARGIN, labelBottom + GRID_MARGIN,
+                         trayTop - GRID_MARGIN};
+    fit_ = counting::fitGrid(animalCount_, natural.width * counting::PICTURE_SCALE,
+                             natural.height * counting::PICTURE_SCALE, centerX, visible, inner);
+    imageTableCreator::create(grid_, file, centerX, fit_.width, fit_.height, animalCount_,
+                              counting::GRID_COLUMNS, fit_.pitch, fit_.pitch,
+                              fit_.firstRowY - counting::FALL_DISTANCE);
+    grid_->fields.value = animalCount_;
+}
+
+void CountingScene::createAnswerTray() {
+    engine::Guard alive = guard();
+    for (size_t n = 1; n <= answers_.size(); ++n) {
+        int value = answers_[n - 1];
+        auto tile = engine::newImage(tray_.get(), ExerciseCreator::numberImage(value));
+        scaleObj(tile, TILE_SCALE);
+        tile->fields.id = int(n);
+        tile->fields.value = value;
+        tile->addTapListener([this, alive, value](engine::TapEvent&) {
+            if (!alive.expired()) onTileTap(value);
+            return true;
+        });
+    }
+    // Two-digit tiles are wider than the usual pitch: spread out, so that 26 and 39 side by
+    // side do not read as one number.
+    double widest = 0;
+    for (auto& tile : tray_->children()) widest = std::max(widest, tile->width() * tile->xScale);
+    trayPitch_ = std::max(TRAY_PITCH, widest + TILE_GAP);
+    imageTableCreator::new2(*tray_, tray_->numChildren(), centerX, 4, trayPitch_, trayPitch_,
+                            screenBottom + 100);
+}
+
+void CountingScene::show(engine::ScenePhase phase) {
+    if (phase != engine::ScenePhase::Did) return;
+    startFall();
+}
+
+void CountingScene::startFall() {
+    engine::SoundHandle pop = pop_.handle();
+    const int n = grid_->numChildren();
+    for (int i = 1; i <= n; ++i) {
+        const engine::ObjPtr& picture = grid_->child(i - 1);
+        engine::TweenParams p;
+        p.to.y = picture->y + counting::FALL_DISTANCE;
+        p.to.rotation = 360;
+        p.delay = FALL_FIRST_MS + FALL_STEP_MS * (i - 1);
+        p.time = FALL_MS;
+        p.guard = guard();
+        bool last = i == n;
+        p.onComplete = [this, pop, last](engine::DisplayObject&) {
+            rt().audio().play(pop);
+            if (last) raiseTray();
+        };
+        rt().tweens().to(picture, p);
+    }
+}
+
+void CountingScene::raiseTray() {
+    engine::SoundHandle pop = pop_.handle();
+    const int n = tray_->numChildren();
+    for (int i = 0; i < n; ++i) {
+        engine::TweenParams p;
+        p.to.y = screenBottom - 100;
+        p.delay = TRAY_RISE_DELAY_MS;
+        p.time = TRAY_RISE_MS;
+        p.guard = guard();
+        p.onComplete = [this, pop, n](engine::DisplayObject&) {
+            if (++tilesArrived_ != n) return;
+            rt().audio().play(pop);
+            trayBobbing_ = TopDownImageMover::create(tray_, screenBottom - 100, BOBBING_AMPLITUDE);
+        };
+        rt().tweens().to(tray_->child(i), p);
+    }
+}
+
+void CountingScene::onTileTap(int value) {
+    if (!flow_.takeTap()) return;
+    if (value == animalCount_)
+        flow_.answerCorrect([this] { leaveAndOfferNext(); });
+    else
+        flow_.answerWrong(grid_);
+}
+
+void CountingScene::leaveAndOfferNext() {
+    engine::TweenParams up;
+    up.to.y = GRID_LEAVE_Y;
+    up.delay = LEAVE_DELAY_MS;
+    up.time = LEAVE_MS;
+    up.guard = guard();
+    rt().tweens().to(grid_, up);
+    engine::TweenParams down = up;
+    down.to.y = screenBottom + 200;
+    rt().tweens().to(tray_, down);
+    createNextButtons();
+}
+
+void CountingScene::createNextButtons() {
+    auto smiley = flow_.makeSlidingButton(happySmiley(mRandom(HAPPY_SMILEYS)),
+                                          happySmiley(mRandom(HAPPY_SMILEYS)), centerY - 120, 1, centerX - 20,
+                                          "smileyButton", [this] { goToNextExercise(); });
+    smiley_ = smiley;
+    engine::Handle<> handle(smiley);
+    sceneTimers_.push_back(rt().timers().performWithDelay(
+        SMILEY_BOBBING_START_MS,
+        [this, handle](engine::TimerEvent&) {
+            if (auto s = handle.lock())
+                smileyBobbing_ = TopDownImageMover::new2(s, centerY - 120, BOBBING_AMPLITUDE);
+        },
+        1, guard()));
+    flow_.makeSlidingButton(NEXT_IMAGE, NEXT_PRESSED_IMAGE, centerY + 100, 0.8, centerX, "nextButton",
+                            [this] { goToNextExercise(); });
+}
+
+void CountingScene::goToNextExercise() {
+    if (!names_ || !flow_.releaseNext(twinOf(name()))) return;
+    sceneTimers_.push_back(rt().timers().performWithDelay(
+        SMILEY_REMOVE_MS,
+        [this](engine::TimerEvent&) {
+            if (smileyBobbing_) smileyBobbing_->destroy();  // stops it and removes the button
+            if (auto s = smiley_.lock()) s->removeSelf();
+        },
+        1, guard()));
+}
+
+void CountingScene::hide(engine::ScenePhase phase) {
+    if (phase != engine::ScenePhase::Did) return;
+    rt().tweens().cancelAll();
+    // The twin change, the return, the smiley's bobbing start and its removal.
+    cancelAllTimers(sceneTimers_);
+    if (smileyBobbing_) smileyBobbing_->destroy();
+    if (trayBobbing_) trayBobbing_->destroy();
+    if (animals_) animals_->destroy();
+    if (balloons_) balloons_->destroy();
+    if (hearts_) hearts_->destroy();
+    correctSounds_.disposeCorrectSounds();
+    wrong_.release();
+    pop_.release();
+}
+
+std::unique_ptr<engine::Scene> makeCountingScene() {
+    return std::make_unique<CountingScene>();
+}
+
+}  // namespace mm

@@ -1,0 +1,92 @@
+// The flow shared by the two tap-to-answer scenes (counting and comparison): one exercise a
+// visit, answered by tapping one of four numbers.
+//
+//   takeTap()        a tap counts only while taps are on; it turns them off
+//   answerCorrect()  the correct image (not for the tenth heart) and, once it has faded, the
+//                    scene's own follow-up; then awardHeart and a praise sound. Taps stay off.
+//   answerWrong()    the exercise loses its point of level score; the answer's group shakes,
+//                    the wrong image shows, the wrong sound plays, and taps are on again
+//   releaseNext()    only the first release of the visit's next buttons counts: the click,
+//                    and the change to the twin scene 500 ms later
+//
+// The scene keeps its own layout and says what moves; the flow keeps the visit's state.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/common.h"
+#include "engine/anim/timers.h"
+#include "engine/anim/tweens.h"
+#include "engine/audio/audio.h"
+#include "engine/display/display.h"
+#include "engine/platform/guard.h"
+#include "modes/level_completion.h"
+
+namespace mm {
+
+class TapFlow {
+  public:
+    static constexpr double FEEDBACK_SCALE = 1.5;
+    static constexpr double FEEDBACK_FADE_DELAY_MS = 500;
+    static constexpr double FEEDBACK_FADE_MS = 500;
+    static constexpr double SHAKE_DX = 10;
+    static constexpr double SHAKE_MS = 120;
+    static constexpr int SHAKE_TIMES = 3;
+    static constexpr double TWIN_DELAY_MS = 500;
+    static constexpr double NEXT_BUTTON_SIZE = 250;
+    static constexpr double NEXT_SLIDE_DELAY_MS = 600;
+
+    struct Parts {
+        std::shared_ptr<engine::Group> overlay;  // where the feedback images go
+        std::vector<engine::TimerHandle>* sceneTimers = nullptr;
+        CompletionScene* completion = nullptr;  // holds hadMistake for awardHeart
+        CorrectSounds* correctSounds = nullptr;
+        engine::SoundHandle wrongSound, click;
+        // A new feedback image takes the place of one still fading (comparison); otherwise
+        // each stays until its own fade ends (counting).
+        bool replaceFeedback = false;
+        engine::Guard guard;  // the scene's
+    };
+
+    TapFlow() = default;
+    void setParts(Parts parts) { parts_ = std::move(parts); }
+
+    bool tapsEnabled() const { return tapsEnabled_; }
+    bool hadMistake() const { return parts_.completion && parts_.completion->hadMistake; }
+    bool nextPressed() const { return nextPressed_; }
+    // The feedback image shown last, while it is on screen.
+    engine::ObjPtr feedbackImage() const { return feedback_.lock(); }
+
+    // False (and nothing changes) while taps are off; otherwise turns them off.
+    bool takeTap();
+    // `afterFeedback` runs when the correct image has faded, and only then: not at all for
+    // the tenth heart, nor once the scene has gone.
+    UnitOutcome answerCorrect(std::function<void()> afterFeedback);
+    void answerWrong(const engine::ObjPtr& shaken);
+    // True for the first release of the visit, which schedules the change to `twin`.
+    bool releaseNext(const std::string& twin);
+
+    // A next-exercise button sliding in from the left: at (screenLeft - 200, y), scaled,
+    // to x `toX` after 600 ms. Its release runs `onRelease`.
+    engine::ObjPtr makeSlidingButton(const std::string& file, const std::string& pressedFile, double y,
+                                     double scale, double toX, const std::string& name,
+                                     std::function<void()> onRelease);
+
+  private:
+    engine::ObjPtr showFeedback(const std::string& file, std::function<void()> onFaded);
+    void shake(const engine::ObjPtr& obj);
+
+    Parts parts_;
+    bool tapsEnabled_ = true;
+    bool nextPressed_ = false;
+    engine::Handle<> feedback_;
+    // The shake runs from the object's resting x: a shake during a shake starts over from
+    // there instead of drifting the object sideways tap by tap.
+    engine::Handle<> shaken_;
+    engine::TweenHandle shake_;
+    double shakeRestX_ = 0;
+};
+
+}  // namespace mm
