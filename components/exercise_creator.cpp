@@ -1,5 +1,7 @@
 #include "components/exercise_creator.h"
 
+#include <algorithm>
+
 #include "app/constants.h"
 #include "app/globals.h"
 #include "components/image_table_creator.h"
@@ -25,6 +27,7 @@ engine::ObjPtr embossed(const std::string& text) {
 void layOutRow(engine::Group& card) {
     int n = card.numChildren();
     imageTableCreator::new2(card, n, centerX, n, PITCH, PITCH, ExerciseCard::ROW_Y);
+    for (auto& child : card.children()) ExerciseCreator::fitWithinScreen(*child, card.x);
 }
 
 std::shared_ptr<ExerciseCard> operationCard(const std::array<int, 3>& v, const std::string& operation,
@@ -86,6 +89,15 @@ ExerciseCard::~ExerciseCard() {
 engine::ObjPtr ExerciseCard::answerSlot() const {
     auto s = slot_.lock();
     return (s && s->parent() == group_.get()) ? s : nullptr;
+}
+
+void ExerciseCard::putInSlot(const engine::ObjPtr& number) {
+    auto slot = answerSlot();
+    if (!slot || !number) return;
+    group_->insert(number);
+    positionObj(number, slot->x, slot->y);
+    number->toFront();
+    ExerciseCreator::fitWithinScreen(*number, group_->x);
 }
 
 void ExerciseCard::moveY(double y, double delayMs, std::function<void()> onComplete) {
@@ -152,6 +164,17 @@ std::string operationSign(const std::string& operation) {
     if (operation == MULTIPLICATION) return "x";
     if (operation == DIVISION) return "\xC3\xB7";  // U+00F7 division sign
     return operation;
+}
+
+void fitWithinScreen(engine::DisplayObject& o, double originX) {
+    engine::Bounds r = o.localRect();
+    double x = originX + o.x;
+    if (r.empty || o.xScale <= 0 || x <= screenLeft || x >= screenRight) return;
+    double left = -r.xMin * o.xScale, right = r.xMax * o.xScale;  // extents either side of x
+    double factor = 1;
+    if (left > 0) factor = std::min(factor, (x - screenLeft) / left);
+    if (right > 0) factor = std::min(factor, (screenRight - x) / right);
+    if (factor < 1) scaleObj(&o, factor);
 }
 
 std::shared_ptr<ExerciseCard> create(const std::array<int, 3>& values, const std::string& operation) {
