@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chooser_test_util.h"
+#include "app/globals.h"
 #include "progress/level_manager.h"
 #include "tests/scenario/drag_match_player.h"
 
