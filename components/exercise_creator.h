@@ -17,10 +17,11 @@
 //   missing-number card: one child per number, each with value = that number, no id;
 //                   the answer slot is the child at the missing position.
 //
-// A number or sign that would cross the screen's left or right edge (a three-digit number
-// in text at the row's ends on a 4:3 screen) is shrunk, keeping its proportions, just
-// enough to stay on the screen; everything that fits keeps its size. The same holds for a
-// number put into the slot's place with putInSlot.
+// A number that would cross the screen's left or right edge (a three-digit number in text
+// at the row's ends on a 4:3 screen) or run into its neighbour (three-digit numbers side by
+// side on a missing-number card) is shrunk, keeping its proportions, just enough to stay
+// clear; everything that fits keeps its size. The same holds for a number put into the
+// slot's place with putInSlot.
 //
 // Moves tween the whole group: moveDown (y to screenHeight / 2.6, 500 ms), moveDown2 (to
 // screenHeight / 1.6 after 500 ms), moveUp (back to -100), moveUpWithDelay, and the shake
@@ -64,8 +65,8 @@ class ExerciseCard {
     engine::ObjPtr answerSlot() const;
     Variant variant() const { return variant_; }
     // Puts the number into the answer slot's place, in front of the card's other children,
-    // shrunk as the card's own numbers are when it would cross the screen's edge. Nothing
-    // happens once the slot is gone.
+    // shrunk as the card's own numbers are when it would cross the screen's edge or run into
+    // a neighbour. Nothing happens once the slot is gone.
     void putInSlot(const engine::ObjPtr& number);
 
     void moveDown(std::function<void()> onComplete = {});
@@ -101,11 +102,6 @@ std::string numberImage(int n);
 std::string numberImage(const std::string& name);
 // "+", "-", "x" or "÷" for the four operations.
 std::string operationSign(const std::string& operation);
-
-// Shrinks the object about its position, keeping its proportions, just enough that its drawn
-// width lies between screenLeft and screenRight; `originX` is the screen x of its group's
-// origin. An object that fits, or whose position itself is off the screen, is left as it is.
-void fitWithinScreen(engine::DisplayObject& o, double originX = 0);
 
 }  // namespace ExerciseCreator
 

@@ -278,8 +278,8 @@ TEST(ExerciseCard, ANumberThatWouldCrossTheScreensEdgeShrinksJustEnoughAndTheRes
             EXPECT_DOUBLE_EQ(widthOf(*placed), natural);
         }
 
-        // What fits stays as it is: two digits at the ends, pictures, and a run of four
-        // three-digit numbers (their ends stand 100 further in).
+        // What fits stays as it is: two digits at the ends, pictures, a run of two-digit
+        // numbers, and a three-digit operand beside its narrow sign.
         auto small = engine::newEmbossedText(nullptr, "47", 0, 0, engine::FontKind::Bold, 150);
         auto twoDigits = EC::newText({98, 14, 84}, mm::SUBTRACTION);
         twoDigits->putInSlot(small);
@@ -288,12 +288,37 @@ TEST(ExerciseCard, ANumberThatWouldCrossTheScreensEdgeShrinksJustEnoughAndTheRes
         auto pictures = EC::create({67, 20, 47}, mm::SUBTRACTION);
         for (auto& k : pictures->children())
             EXPECT_DOUBLE_EQ(k->xScale, k == pictures->children()[1] ? 0.5 : 0.65);
-        auto run = EC::createMissingNumbersText({147, 148, 149, 150}, 2);
-        for (auto& k : run->children()) {
-            EXPECT_DOUBLE_EQ(k->xScale, 1);
-            EXPECT_GE(k->stageBounds().xMin, mm::screenLeft);
-            EXPECT_LE(k->stageBounds().xMax, mm::screenRight);
+        auto twoDigitRun = EC::createMissingNumbersText({95, 96, 97, 98}, 2);
+        for (auto& k : twoDigitRun->children()) EXPECT_DOUBLE_EQ(k->xScale, 1);
+        auto wideDivisor = EC::newText({150, 150, 1}, mm::DIVISION);
+        EXPECT_DOUBLE_EQ(wideDivisor->children()[2]->xScale, 1) << "150 between the narrow signs";
+    }
+}
+
+TEST(ExerciseCard, ThreeDigitNeighboursShareTheRoomInsteadOfRunningIntoEachOther) {
+    // "145146147148": at size 150 a three-digit number is wider than the row's pitch of 200.
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TestApp app(mmtest::screenOf(w, h));
+        auto run = EC::createMissingNumbersText({145, 146, 147, 148}, 2);
+        const auto& kids = run->children();
+        auto placed = engine::newEmbossedText(nullptr, "146", 0, 0, engine::FontKind::Bold, 150);
+        run->putInSlot(placed);
+        std::vector<engine::Bounds> row;
+        for (size_t i = 0; i < 4; ++i) {
+            const auto& k = i == 1 ? placed : kids[i];
+            EXPECT_LT(k->xScale, 1) << "number " << i + 1;
+            EXPECT_DOUBLE_EQ(k->xScale, k->yScale);
+            EXPECT_DOUBLE_EQ(k->x, mm::centerX - 300 + 200.0 * double(i)) << "in its place";
+            row.push_back(k->stageBounds());
         }
+        for (size_t i = 1; i < 4; ++i) {
+            // Just enough: 16 apart, the gap centred on the half-way mark between them.
+            double halfWay = mm::centerX - 200 + 200.0 * double(i - 1);
+            EXPECT_NEAR(row[i - 1].xMax, halfWay - 8, 1e-6) << "numbers " << i << " and " << i + 1;
+            EXPECT_NEAR(row[i].xMin, halfWay + 8, 1e-6) << "numbers " << i << " and " << i + 1;
+        }
+        EXPECT_DOUBLE_EQ(kids[0]->xScale, placed->xScale) << "the filled-in number as big as the rest";
     }
 }
 

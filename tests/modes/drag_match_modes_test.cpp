@@ -3,7 +3,7 @@
 // state dump as a child sees it. Every card keeps its mode's rules (the exercise, the sign,
 // pictures or text, the slot), the tray holds both answers and two numbers of the range in
 // the mode's text size, and nothing of cards, tiles or filled-in answers crosses the
-// screen's edges.
+// screen's edges or runs into its neighbour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,7 +179,41 @@ void expectOnScreen(const std::vector<json>& nodes, const std::string& what) {
     }
 }
 
-TEST_P(DragMatchModes, EveryCardKeepsItsRulesAndNothingCrossesTheScreensEdges) {
+// The rows of the cards in the tree: groups of four or five numbers and signs on one line,
+// none of them draggable.
+std::vector<std::vector<json>> cardRows(const json& tree) {
+    std::vector<std::vector<json>> rows;
+    mmtest::findNodes(tree, [&](const json& n) {
+        if (!n.contains("children") || n["children"].size() < 4) return false;
+        std::vector<json> row;
+        for (auto& c : n["children"]) {
+            bool element = (c["type"] == "image" || c["type"] == "text") && !c.value("touchable", false) &&
+                           c["stageY"] == n["children"][0]["stageY"];
+            if (!element) return false;
+            row.push_back(c);
+        }
+        int numbers = 0;
+        for (auto& c : row) numbers += c["fields"].contains("value");
+        if (numbers >= 3) rows.push_back(row);
+        return false;
+    });
+    return rows;
+}
+
+// Side by side, no element of a row runs into the next; texts stand 16 apart at least.
+void expectApart(std::vector<json> row, const std::string& what) {
+    std::sort(row.begin(), row.end(), [](const json& a, const json& b) {
+        return a["stageX"].get<double>() < b["stageX"].get<double>();
+    });
+    for (size_t i = 1; i < row.size(); ++i) {
+        bool texts = row[i - 1]["type"] == "text" && row[i]["type"] == "text";
+        EXPECT_LE(row[i - 1]["bounds"][2].get<double>() + (texts ? 16 : 0),
+                  row[i]["bounds"][0].get<double>() + 0.5)
+            << what << ": " << row[i - 1].dump() << " and " << row[i].dump();
+    }
+}
+
+TEST_P(DragMatchModes, EveryCardKeepsItsRulesAndNothingRunsIntoTheEdgesOrItsNeighbour) {
     const ModeCase& m = mc();
     const mm::ModeScenes& names = *mm::modeByMode(m.mode);
     for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
@@ -211,6 +245,7 @@ TEST_P(DragMatchModes, EveryCardKeepsItsRulesAndNothingCrossesTheScreensEdges) {
                     for (auto& k : c.children)
                         EXPECT_EQ(k["type"], text ? "text" : "image") << "card " << i + 1 << ": " << k.dump();
                     expectOnScreen(c.children, "card " + std::to_string(i + 1));
+                    expectApart(c.children, "card " + std::to_string(i + 1));
                 }
 
                 auto tiles = DragMatchPlayer::tiles(tree);
@@ -252,6 +287,9 @@ TEST_P(DragMatchModes, EveryCardKeepsItsRulesAndNothingCrossesTheScreensEdges) {
                     EXPECT_FALSE(placed.empty()) << c.answer << " put into its card";
                     expectOnScreen(placed, "the answer put in");
                 }
+                auto rows = cardRows(tree);
+                EXPECT_EQ(rows.size(), 2u) << "both cards, filled in";
+                for (auto& row : rows) expectApart(row, "a filled-in card");
                 if (visit < VISITS) {
                     ASSERT_TRUE(player.press("nextButton"));
                 }
