@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chooser_test_util.h"
 #include "app/globals.h"
+#include "chooser_test_util.h"
 #include "progress/level_manager.h"
 #include "tests/scenario/drag_match_player.h"
 
