@@ -12,6 +12,7 @@ double centerX = 512, centerY = 384, screenLeft = 0, screenTop = 0, screenWidth 
 engine::SoundHandle soundBackground;
 int soundBackgroundChannel = 0;
 bool muteBackgroundMusic = false;
+int multiplicator = 1;
 
 void initGlobals(engine::Runtime& r) {
     // The physics world serves only to detect overlaps of sensor bodies.
@@ -29,6 +30,7 @@ void initGlobals(engine::Runtime& r) {
     soundBackground = r.audio().loadStream("audio/bg_music.mp3");
     soundBackgroundChannel = 0;
     muteBackgroundMusic = false;
+    multiplicator = 1;
 }
 
 int mRandom(int n) { return rt().random().uniform(1, n); }

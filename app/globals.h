@@ -19,6 +19,10 @@ extern engine::SoundHandle soundBackground;
 extern int soundBackgroundChannel;
 extern bool muteBackgroundMusic;
 
+// The multiplier of the next multiplication exercise, 1 to 10: it outlives the scenes, goes
+// on from one visit to the next and is set back to 1 when the multiplication chooser is built.
+extern int multiplicator;
+
 // Runs the start-up steps of the globals in their order (see app.cpp for the caller).
 void initGlobals(engine::Runtime& rt);
 

@@ -1,5 +1,8 @@
 #include "components/exercise_creator.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/constants.h"
 #include "app/globals.h"
 #include "components/image_table_creator.h"
@@ -11,6 +14,7 @@ constexpr double NUMBER_SCALE = 0.65;
 constexpr double OPERATOR_SCALE = 0.5;
 constexpr double TEXT_SIZE = 150;
 constexpr double PITCH = 200;
+constexpr double NEIGHBOUR_GAP = 16;  // two-digit numbers in text stand 18 apart
 
 engine::ObjPtr numberPicture(const std::string& file, double scale) {
     auto img = engine::newImage(nullptr, file);
@@ -22,9 +26,62 @@ engine::ObjPtr embossed(const std::string& text) {
     return engine::newEmbossedText(nullptr, text, 0, 0, engine::FontKind::Bold, TEXT_SIZE);
 }
 
-void layOutRow(engine::Group& card) {
+// Where an element of a card's row stands on the screen and how far it reaches either side.
+struct Span {
+    double x, left, right;
+};
+Span spanOf(const engine::DisplayObject& o, double originX) {
+    engine::Bounds r = o.localRect();
+    if (r.empty) return {originX + o.x, 0, 0};
+    return {originX + o.x, -r.xMin * o.xScale, r.xMax * o.xScale};
+}
+
+// An element stays within the screen, and a text NEIGHBOUR_GAP clear of its neighbours in
+// the row: a neighbour keeps the room up to its own drawn edge, but a wide one only half the
+// way (three-digit numbers in text are wider than the row's pitch, and two of them touching
+// read as one long number). Pictures are never wider than the pitch. Elements at the same
+// place (the slot and the number put into it) do not count.
+void shrinkWithinRow(engine::DisplayObject& o, const Span& s, const std::vector<Span>& others) {
+    double lo = screenLeft, hi = screenRight;
+    if (o.kind() == engine::Kind::Text) {
+        for (const Span& n : others) {
+            double half = std::abs(s.x - n.x) / 2 - NEIGHBOUR_GAP / 2;
+            if (n.x < s.x) lo = std::max(lo, n.x + std::min(n.right, half) + NEIGHBOUR_GAP);
+            if (n.x > s.x) hi = std::min(hi, n.x - std::min(n.left, half) - NEIGHBOUR_GAP);
+        }
+    }
+    if (s.x <= lo || s.x >= hi) return;  // no room to shrink into: leave it be
+    double factor = 1;
+    if (s.left > 0) factor = std::min(factor, (s.x - lo) / s.left);
+    if (s.right > 0) factor = std::min(factor, (hi - s.x) / s.right);
+    if (factor < 1) scaleObj(&o, factor);
+}
+
+// Shrinks, in proportion and about its place, just what would cross the screen's edge or
+// run into its neighbour; everything that fits keeps its size.
+void fitRow(engine::Group& card, const std::vector<engine::ObjPtr>& which, const engine::ObjPtr& slot) {
+    const auto& kids = card.children();
+    std::vector<Span> spans;
+    for (auto& c : kids) spans.push_back(spanOf(*c, card.x));
+    for (size_t i = 0; i < kids.size(); ++i) {
+        if (std::find(which.begin(), which.end(), kids[i]) == which.end()) continue;
+        std::vector<Span> others;
+        for (size_t j = 0; j < kids.size(); ++j) {
+            if (j == i) continue;
+            others.push_back(spans[j]);
+            // The slot's question mark is narrow, but a number will stand there: to its
+            // neighbours it takes half the way.
+            if (kids[j] == slot) others.back().left = others.back().right = PITCH / 2;
+        }
+        shrinkWithinRow(*kids[i], spans[i], others);
+    }
+}
+
+void layOutRow(engine::Group& card, const engine::ObjPtr& slot) {
     int n = card.numChildren();
     imageTableCreator::new2(card, n, centerX, n, PITCH, PITCH, ExerciseCard::ROW_Y);
+    // All measured before any shrinks, so that two wide neighbours share the room evenly.
+    fitRow(card, card.children(), slot);
 }
 
 std::shared_ptr<ExerciseCard> operationCard(const std::array<int, 3>& v, const std::string& operation,
@@ -50,7 +107,7 @@ std::shared_ptr<ExerciseCard> operationCard(const std::array<int, 3>& v, const s
     kids[0]->fields.value = v[0];
     kids[2]->fields.value = v[1];
     kids[4]->fields.value = v[2];
-    layOutRow(*group);
+    layOutRow(*group, kids[4]);
     return std::make_shared<ExerciseCard>(variant, group, kids[4]);
 }
 
@@ -71,7 +128,7 @@ std::shared_ptr<ExerciseCard> missingNumbersCard(const std::vector<int>& sequenc
         group->insert(child);
         if (missing) slot = child;
     }
-    layOutRow(*group);
+    layOutRow(*group, slot);
     return std::make_shared<ExerciseCard>(variant, group, slot);
 }
 }  // namespace
@@ -86,6 +143,15 @@ ExerciseCard::~ExerciseCard() {
 engine::ObjPtr ExerciseCard::answerSlot() const {
     auto s = slot_.lock();
     return (s && s->parent() == group_.get()) ? s : nullptr;
+}
+
+void ExerciseCard::putInSlot(const engine::ObjPtr& number) {
+    auto slot = answerSlot();
+    if (!slot || !number) return;
+    group_->insert(number);
+    positionObj(number, slot->x, slot->y);
+    number->toFront();
+    fitRow(*group_, {number}, slot);
 }
 
 void ExerciseCard::moveY(double y, double delayMs, std::function<void()> onComplete) {

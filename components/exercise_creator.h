@@ -17,6 +17,12 @@
 //   missing-number card: one child per number, each with value = that number, no id;
 //                   the answer slot is the child at the missing position.
 //
+// A number that would cross the screen's left or right edge (a three-digit number in text
+// at the row's ends on a 4:3 screen) or run into its neighbour (three-digit numbers side by
+// side on a missing-number card) is shrunk, keeping its proportions, just enough to stay
+// clear; everything that fits keeps its size. The same holds for a number put into the
+// slot's place with putInSlot.
+//
 // Moves tween the whole group: moveDown (y to screenHeight / 2.6, 500 ms), moveDown2 (to
 // screenHeight / 1.6 after 500 ms), moveUp (back to -100), moveUpWithDelay, and the shake
 // moveOnWrongAnswer. A new vertical move replaces one still running, and a new shake
@@ -58,6 +64,10 @@ class ExerciseCard {
     // The child showing the question mark, or null once it is gone (or never made).
     engine::ObjPtr answerSlot() const;
     Variant variant() const { return variant_; }
+    // Puts the number into the answer slot's place, in front of the card's other children,
+    // shrunk as the card's own numbers are when it would cross the screen's edge or run into
+    // a neighbour. Nothing happens once the slot is gone.
+    void putInSlot(const engine::ObjPtr& number);
 
     void moveDown(std::function<void()> onComplete = {});
     void moveDown2(std::function<void()> onComplete = {});

@@ -424,11 +424,8 @@ LevelManager* levelManagerFor(const std::string& mode) {
     return i ? &managerOf(i->mode) : nullptr;
 }
 
-int multiplicator = 1;
-
 void resetLevelManagers() {
     managers().clear();
-    multiplicator = 1;
 }
 
 nlohmann::json levelManagersState() {

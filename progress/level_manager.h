@@ -169,12 +169,8 @@ LevelManager& zorb_levelmanager_comparison();
 // By mode identifier or scene word; nullptr for anything else.
 LevelManager* levelManagerFor(const std::string& mode);
 
-// The multiplier of the next multiplication exercise, 1 to 10: a value of the whole app that
-// outlives the scenes, set back to 1 each time the multiplication chooser is built.
-extern int multiplicator;
-
-// Forgets every manager (and sets multiplicator back to 1): a fresh start of the app calls
-// it, so that nothing of an earlier run (or test) carries over.
+// Forgets every manager: a fresh start of the app calls it, so that nothing of an earlier
+// run (or test) carries over.
 void resetLevelManagers();
 // {"addition": {"currentLevel": 3, "currentPage": 1}, ...} for the managers made so far.
 nlohmann::json levelManagersState();

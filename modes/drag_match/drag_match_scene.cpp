@@ -254,21 +254,18 @@ void DragMatchScene::onCollision(engine::CollisionEvent& e) {
 }
 
 void DragMatchScene::placeNumberInCard(const Slot& slot, int value) {
-    auto slotObj = slot.obj.lock();
     auto& card = cards_[size_t(slot.card)];
-    if (!slotObj || !card) return;
-    engine::Group& group = *card->group();
+    if (!slot.obj || !card) return;
     engine::ObjPtr shown;
     if (useImages_) {
-        shown = engine::newImage(&group, ExerciseCreator::numberImage(value));
+        shown = engine::newImage(nullptr, ExerciseCreator::numberImage(value));
         scaleObj(shown, PLACED_NUMBER_SCALE);
     } else {
-        shown = engine::newEmbossedText(&group, std::to_string(value), 0, 0, engine::FontKind::Bold,
+        shown = engine::newEmbossedText(nullptr, std::to_string(value), 0, 0, engine::FontKind::Bold,
                                         PLACED_TEXT_SIZE);
     }
     shown->fields.value = value;
-    positionObj(shown, slotObj->x, slotObj->y);
-    shown->toFront();
+    card->putInSlot(shown);
 }
 
 void DragMatchScene::checkAnswer(const Tile& tile) {

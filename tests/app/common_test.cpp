@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -148,9 +149,19 @@ TEST(BackButton, KeepsNoStateSoASecondReleaseClicksAndResetsAgain) {
     // Touches are held back during a scene change, so the second release is made by hand.
     TestApp app;
     go(app, "scene_multiplication");
+    // The play scene keeps its back button in a group of its own, above the cards.
     std::shared_ptr<engine::Button> button;
-    for (auto& c : app.rt().scenes().current()->view().children())
-        if (c->kind() == engine::Kind::Button) button = std::static_pointer_cast<engine::Button>(c);
+    std::function<void(const engine::Group&)> find = [&](const engine::Group& g) {
+        for (auto& c : g.children()) {
+            if (c->kind() != engine::Kind::Button && c->kind() != engine::Kind::Group) continue;
+            if (c->kind() == engine::Kind::Button &&
+                static_cast<engine::Button&>(*c).options().defaultFile == "images/back.png")
+                button = std::static_pointer_cast<engine::Button>(c);
+            else if (c->kind() == engine::Kind::Group)
+                find(static_cast<const engine::Group&>(*c));
+        }
+    };
+    find(app.rt().scenes().current()->view());
     ASSERT_TRUE(button);
     app.clearCollected();
     engine::TouchEvent release{

@@ -7,6 +7,7 @@
 #include "app/my_score.h"
 #include "app/scene_names.h"
 #include "support/test_app.h"
+#include "tests/scenario/drag_match_player.h"
 #include "tests/scenario/tap_player.h"
 
 using mmtest::TestApp;
@@ -123,9 +124,11 @@ TEST(SceneFlow, TwinScenesAlternateAndTheChooserAlwaysOpensThePlayScene) {
 
 TEST(SceneFlow, LeavingDuringTheNextDelayCancelsTheChange) {
     TestApp app;
+    mmtest::DragMatchPlayer player{[&](const std::string& c) { return app.cmd(c); }};
     go(app, "scene_division");
-    ASSERT_TRUE(
-        mmtest::tapWhere(app, [](const mmtest::json& n) { return n["fields"].value("name", "") == "next"; }));
+    ASSERT_TRUE(player.waitForTray());
+    ASSERT_TRUE(player.solvePair());
+    ASSERT_TRUE(player.press("nextButton"));
     app.key("back", "up");
     app.settle();
     app.wait(1000);

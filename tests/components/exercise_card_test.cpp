@@ -236,3 +236,98 @@ TEST(ExerciseCard, ACardDroppedWithoutDestroyLeavesNothingThatFires) {
     EXPECT_EQ(mmtest::running(rt), baseline);
     EXPECT_FALSE(group->removed());  // the card itself stays with the view that holds it
 }
+
+TEST(ExerciseCard, ANumberThatWouldCrossTheScreensEdgeShrinksJustEnoughAndTheRestKeepsItsSize) {
+    // A three-digit number in text at the row's ends reaches past a 4:3 screen: "114" at
+    // size 150 is about 270 wide, at x 112 (the first operand) and 912 (the slot).
+    struct Case {
+        int w, h;
+        bool crosses;  // 16:9 shows 170 more units each side
+    } cases[] = {{1024, 768, true}, {1920, 1080, false}, {800, 600, true}};
+    auto widthOf = [](const engine::DisplayObject& o) { return o.stageBounds().width(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        TestApp app(mmtest::screenOf(c.w, c.h));
+        auto card = EC::newText({114, 14, 100}, mm::SUBTRACTION);
+        const auto& kids = card->children();
+        engine::Bounds first = kids[0]->stageBounds();
+        EXPECT_GE(first.xMin, mm::screenLeft - 1e-9);
+        if (c.crosses) {
+            EXPECT_NEAR(first.xMin, mm::screenLeft, 1e-6) << "just enough: it touches the edge";
+            EXPECT_LT(kids[0]->xScale, 1);
+            EXPECT_DOUBLE_EQ(kids[0]->xScale, kids[0]->yScale) << "in proportion";
+        } else {
+            EXPECT_DOUBLE_EQ(kids[0]->xScale, 1);
+        }
+        EXPECT_DOUBLE_EQ(kids[0]->x, mm::centerX - 400) << "in its place";
+        for (size_t i = 1; i < kids.size(); ++i) EXPECT_DOUBLE_EQ(kids[i]->xScale, 1) << "child " << i + 1;
+
+        // The answer put into the slot's place, at the right end.
+        auto placed = engine::newEmbossedText(nullptr, "114", 0, 0, engine::FontKind::Bold, 150);
+        double natural = widthOf(*placed);
+        card->putInSlot(placed);
+        EXPECT_EQ(placed->parent(), card->group().get());
+        EXPECT_EQ(card->group()->children().back(), placed) << "in front of the card";
+        EXPECT_DOUBLE_EQ(placed->x, mm::centerX + 400);
+        engine::Bounds b = placed->stageBounds();
+        EXPECT_LE(b.xMax, mm::screenRight + 1e-9);
+        if (c.crosses) {
+            EXPECT_NEAR(b.xMax, mm::screenRight, 1e-6);
+            EXPECT_LT(widthOf(*placed), natural);
+        } else {
+            EXPECT_DOUBLE_EQ(widthOf(*placed), natural);
+        }
+
+        // What fits stays as it is: two digits at the ends, pictures, a run of two-digit
+        // numbers, and a three-digit operand beside its narrow sign.
+        auto small = engine::newEmbossedText(nullptr, "47", 0, 0, engine::FontKind::Bold, 150);
+        auto twoDigits = EC::newText({98, 14, 84}, mm::SUBTRACTION);
+        twoDigits->putInSlot(small);
+        EXPECT_DOUBLE_EQ(small->xScale, 1);
+        EXPECT_DOUBLE_EQ(twoDigits->children()[0]->xScale, 1);
+        auto pictures = EC::create({67, 20, 47}, mm::SUBTRACTION);
+        for (auto& k : pictures->children())
+            EXPECT_DOUBLE_EQ(k->xScale, k == pictures->children()[1] ? 0.5 : 0.65);
+        auto twoDigitRun = EC::createMissingNumbersText({95, 96, 97, 98}, 2);
+        for (auto& k : twoDigitRun->children()) EXPECT_DOUBLE_EQ(k->xScale, 1);
+        auto wideDivisor = EC::newText({150, 150, 1}, mm::DIVISION);
+        EXPECT_DOUBLE_EQ(wideDivisor->children()[2]->xScale, 1) << "150 between the narrow signs";
+    }
+}
+
+TEST(ExerciseCard, ThreeDigitNeighboursShareTheRoomInsteadOfRunningIntoEachOther) {
+    // "145146147148": at size 150 a three-digit number is wider than the row's pitch of 200.
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TestApp app(mmtest::screenOf(w, h));
+        auto run = EC::createMissingNumbersText({145, 146, 147, 148}, 2);
+        const auto& kids = run->children();
+        auto placed = engine::newEmbossedText(nullptr, "146", 0, 0, engine::FontKind::Bold, 150);
+        run->putInSlot(placed);
+        std::vector<engine::Bounds> row;
+        for (size_t i = 0; i < 4; ++i) {
+            const auto& k = i == 1 ? placed : kids[i];
+            EXPECT_LT(k->xScale, 1) << "number " << i + 1;
+            EXPECT_DOUBLE_EQ(k->xScale, k->yScale);
+            EXPECT_DOUBLE_EQ(k->x, mm::centerX - 300 + 200.0 * double(i)) << "in its place";
+            row.push_back(k->stageBounds());
+        }
+        for (size_t i = 1; i < 4; ++i) {
+            // Just enough: 16 apart, the gap centred on the half-way mark between them.
+            double halfWay = mm::centerX - 200 + 200.0 * double(i - 1);
+            EXPECT_NEAR(row[i - 1].xMax, halfWay - 8, 1e-6) << "numbers " << i << " and " << i + 1;
+            EXPECT_NEAR(row[i].xMin, halfWay + 8, 1e-6) << "numbers " << i << " and " << i + 1;
+        }
+        EXPECT_DOUBLE_EQ(kids[0]->xScale, placed->xScale) << "the filled-in number as big as the rest";
+    }
+}
+
+TEST(ExerciseCard, PutInSlotDoesNothingOnceTheSlotIsGone) {
+    TestApp app;
+    auto card = EC::newText({4, 2, 2}, mm::DIVISION);
+    card->answerSlot()->removeSelf();
+    auto number = engine::newEmbossedText(nullptr, "2", 0, 0, engine::FontKind::Bold, 150);
+    card->putInSlot(number);
+    EXPECT_EQ(number->parent(), nullptr);
+    EXPECT_EQ(card->children().size(), 4u);
+}

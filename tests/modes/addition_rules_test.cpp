@@ -10,23 +10,13 @@
 #include "engine/platform/random.h"
 #include "modes/addition/addition.h"
 #include "modes/drag_match/drag_match_rules.h"
+#include "scripted_draw.h"
 
 using mm::dragMatch::Exercise;
 
 namespace {
 
-// Hands out the numbers of a script and notes every range it was asked for.
-struct ScriptedDraw {
-    std::vector<int> script;
-    std::vector<std::pair<int, int>> asked;
-    size_t next = 0;
-    mm::dragMatch::Draw fn() {
-        return [this](int lo, int hi) {
-            asked.push_back({lo, hi});
-            return script.at(next++);
-        };
-    }
-};
+using mmtest::ScriptedDraw;
 
 TEST(DragMatchRules, NumberRangeGrowsByTenEveryFourLevelsUpTo150) {
     struct Case {

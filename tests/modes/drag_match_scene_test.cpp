@@ -1,8 +1,9 @@
 // The drag-and-match scene with scripted draws: the real addition rules (or a mode built
 // for the test from the same parts) with chosen numbers, so that a visit shows exactly the
 // case under test: the variant switch, equal results, a tile over a tile, a drag that
-// leaves the tile as it was, the follow-up after two quick matches, the tray's timing, a
-// slot that is not the card's last child, and matching outside show..hide.
+// leaves the tile as it was, the follow-up after two quick matches, the tray's timing (of
+// addition and of subtraction), a slot that is not the card's last child, and matching
+// outside show..hide.
 #include "modes/drag_match/drag_match_scene.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "app/scene_names.h"
 #include "components/exercise_creator.h"
 #include "modes/addition/addition.h"
+#include "modes/subtraction/subtraction.h"
 #include "progress/level_manager.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
@@ -53,7 +55,7 @@ class DragMatchSceneTest : public ::testing::Test {
     // once its show "did" has run (and, unless told otherwise, once the tray rests).
     DragMatchScene* enter(const DragMatchMode& mode, int level, bool waitForTray = true) {
         app.rt().scenes().registerScene("scene_addition", [mode] { return mm::makeDragMatchScene(mode); });
-        mm::zorb_levelmanager_addition().currentLevel = level;
+        mm::levelManagerFor(mode.mode)->currentLevel = level;
         app.rt().scenes().gotoScene("scene_addition", {engine::SceneOptions::Effect::Fade, 500});
         app.settle();
         auto* scene = dynamic_cast<DragMatchScene*>(app.rt().scenes().current());
@@ -273,15 +275,13 @@ TEST_F(DragMatchSceneTest, BothNextButtonsReleasedMakeOneSceneChange) {
 TEST_F(DragMatchSceneTest, TheTrayRisesAfterTheSecondCardOrAtThePollThatFindsItLanded) {
     struct Case {
         const char* what;
-        mm::TrayTiming::Start start;
+        const DragMatchMode& mode;
         double landsAfterShow;  // second card at 1000 ms, then 200 ms delay and 500 ms rise
-    } cases[] = {{"from the second card's landing", mm::TrayTiming::Start::AfterSecondCard, 1700},
-                 {"from the 300 ms poll", mm::TrayTiming::Start::PollCardsInPlace, 1900}};
+    } cases[] = {{"addition: from the second card's landing", mm::addition::mode(), 1700},
+                 {"subtraction: from the first 300 ms tick after it", mm::subtraction::mode(), 1900}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DragMatchMode mode = withDraws(mm::addition::mode(), {3, 4, 2, 6});
-        mode.trayTiming.start = c.start;
-        DragMatchScene* scene = enter(mode, 1, false);
+        DragMatchScene* scene = enter(withDraws(c.mode, {3, 4, 2, 6}), 1, false);
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(scene->gameActive());
         // Show "did" ran in the frame that ended the fade: the clock starts from here.

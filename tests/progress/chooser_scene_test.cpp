@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "chooser_test_util.h"
 #include "progress/level_manager.h"
 #include "tests/scenario/drag_match_player.h"

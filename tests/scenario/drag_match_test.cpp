@@ -1,14 +1,19 @@
-// Addition played as a child plays it, headless and seeded, through the control mode: from
-// the chooser's level tile through ten visits of the two twin scenes to the stars, and the
-// ways a visit can go astray (a wrong drop, leaving during a follow-up, the last pair).
+// The drag-and-match modes played as a child plays them, headless and seeded, through the
+// control mode: each mode from its chooser's level tile through ten visits of the two twin
+// scenes to the stars; multiplication's table across the visits and back at 1 after the
+// chooser; and, on addition, the ways a visit can go astray (a wrong drop, leaving during
+// a follow-up, the last pair).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/constants.h"
 #include "app/my_score.h"
+#include "app/scene_names.h"
 #include "progress/level_manager.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
@@ -19,18 +24,16 @@ using mmtest::TestApp;
 
 namespace {
 
-const std::string CHOOSER = "scene_chooseLevel_addition";
-const std::string PLAY = "scene_addition";
-const std::string TWIN = "scene_addition2";
-
-class AdditionScenario : public ::testing::Test {
+class Scenario {
   protected:
+    explicit Scenario(const std::string& mode) : names(*mm::modeByMode(mode)) {}
+    const mm::ModeScenes& names;
     TestApp app;
     DragMatchPlayer player{[this](const std::string& c) { return app.cmd(c); }};
 
     void goToChooser() {
-        app.rt().scenes().gotoScene(CHOOSER);
-        ASSERT_TRUE(player.waitForScene(CHOOSER));
+        app.rt().scenes().gotoScene(names.chooser);
+        ASSERT_TRUE(player.waitForScene(names.chooser));
     }
     // Taps the chooser's grid tile of the level.
     void tapLevelTile(int level) {
@@ -41,7 +44,7 @@ class AdditionScenario : public ::testing::Test {
     void enterLevelOne() {
         goToChooser();
         tapLevelTile(1);
-        ASSERT_TRUE(player.waitForScene(PLAY));
+        ASSERT_TRUE(player.waitForScene(names.play));
         ASSERT_TRUE(player.waitForTray());
     }
     json counts() { return app.state()["counts"]; }
@@ -58,9 +61,39 @@ class AdditionScenario : public ::testing::Test {
     static bool isHappySmiley(const json& n) {
         return n["type"] == "image" && n.value("file", "").rfind("images/smilies/happy/", 0) == 0;
     }
+    std::string record() const { return "zorblm_levels_" + names.word; }
+    // The second operand of the card whose slot carries the tag (the multiplier, in
+    // multiplication).
+    static int secondOperand(const json& tree, const std::string& tag) {
+        int value = -1;
+        mmtest::findNodes(tree, [&](const json& n) {
+            if (!n.contains("children")) return false;
+            bool card = false;
+            for (auto& c : n["children"]) card = card || c["fields"].value("belongTo", "") == tag;
+            for (auto& c : n["children"])
+                if (card && c["fields"].value("id", 0) == 3) value = c["fields"]["value"];
+            return false;
+        });
+        return value;
+    }
+    std::pair<int, int> multipliers() {
+        json tree = app.state()["tree"];
+        return {secondOperand(tree, mm::GROUP_EXO_1), secondOperand(tree, mm::GROUP_EXO_2)};
+    }
 };
 
-TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
+class AdditionScenario : public Scenario, public ::testing::Test {
+  protected:
+    AdditionScenario() : Scenario(mm::ADDITION) {}
+};
+
+class DragMatchScenario : public ::testing::TestWithParam<std::string>, public Scenario {
+  protected:
+    DragMatchScenario() : Scenario(GetParam()) {}
+};
+
+TEST_P(DragMatchScenario, LevelOneFromTheChooserToItsStars) {
+    const std::string CHOOSER = names.chooser, PLAY = names.play, TWIN = names.twin;
     goToChooser();
     json before = counts();
     tapLevelTile(1);
@@ -75,6 +108,11 @@ TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
         visited.push_back(s["scene"]);
         EXPECT_EQ(s["score"]["levelCurrentHeart"], visit - 1);
         EXPECT_EQ(earnedHearts(s["tree"]), visit - 1) << "a new visit's bar shows the hearts so far";
+        if (names.mode == mm::MULTIPLICATION) {
+            // The table goes on across the twins, two multipliers a visit, from 10 back to 1.
+            int first = 2 * (visit - 1) % 10 + 1;
+            EXPECT_EQ(multipliers(), (std::pair{first, first + 1}));
+        }
         ASSERT_TRUE(player.solveSlot("G2"));
         auto last = player.solveSlot("G1");
         ASSERT_TRUE(last);
@@ -112,7 +150,7 @@ TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
     auto smileys = mmtest::findNodes(s["tree"], isHappySmiley);
     ASSERT_EQ(smileys.size(), 1u);
     EXPECT_LT(smileys[0]["xScale"].get<double>(), 0.2);
-    json records = app.cmd("records")["records"]["zorblm_levels_addition"];
+    json records = app.cmd("records")["records"][record()];
     EXPECT_EQ(records["starsOnLevel"][0], 3);
     EXPECT_EQ(records["locked"][1], false);
     EXPECT_EQ(records["locked"][2], true);
@@ -147,6 +185,51 @@ TEST_F(AdditionScenario, LevelOneFromTheChooserToItsStars) {
     json expectedCounts = before;
     expectedCounts["objects"] = before["objects"].get<int>() + 3;
     EXPECT_EQ(counts(), expectedCounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveModes, DragMatchScenario,
+                         ::testing::Values(mm::ADDITION, mm::SUBTRACTION, mm::MULTIPLICATION, mm::DIVISION,
+                                           mm::MISSING_NUMBER),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                             return name;
+                         });
+
+class MultiplicationScenario : public Scenario, public ::testing::Test {
+  protected:
+    MultiplicationScenario() : Scenario(mm::MULTIPLICATION) {}
+};
+
+TEST_F(MultiplicationScenario, TheTableStartsAgainAtOneEachTimeTheChooserIsBuilt) {
+    struct Case {
+        const char* how;
+        bool backButton;
+    } cases[] = {{"back button", true}, {"back key", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        enterLevelOne();
+        EXPECT_EQ(multipliers(), (std::pair{1, 2}));
+        ASSERT_TRUE(player.solvePair());
+        ASSERT_TRUE(player.press("nextButton"));
+        ASSERT_TRUE(player.waitForScene(names.twin));
+        ASSERT_TRUE(player.waitForTray());
+        EXPECT_EQ(multipliers(), (std::pair{3, 4})) << "the twin goes on";
+        EXPECT_EQ(mm::multiplicator, 5);
+        if (c.backButton) {
+            mmtest::tapBackButton(app);
+        } else {
+            app.key("back", "up");
+        }
+        ASSERT_TRUE(player.waitForScene(names.chooser));
+        EXPECT_EQ(mm::multiplicator, 1);
+        tapLevelTile(1);
+        ASSERT_TRUE(player.waitForScene(names.play));
+        ASSERT_TRUE(player.waitForTray());
+        EXPECT_EQ(multipliers(), (std::pair{1, 2}));
+        app.key("back", "up");
+        ASSERT_TRUE(player.waitForScene(names.chooser));
+    }
 }
 
 TEST_F(AdditionScenario, AWrongDropGoesHomeAndEarnsNothing) {
@@ -216,7 +299,7 @@ TEST_F(AdditionScenario, LeavingSoonAfterAMatchRunsNoFollowUp) {
         goToChooser();
         json before = counts();
         tapLevelTile(1);
-        ASSERT_TRUE(player.waitForScene(PLAY));
+        ASSERT_TRUE(player.waitForScene(names.play));
         ASSERT_TRUE(player.waitForTray());
         ASSERT_TRUE(player.solvePair());
         app.wait(300);  // well within the 1000 ms of the follow-up
@@ -227,12 +310,12 @@ TEST_F(AdditionScenario, LeavingSoonAfterAMatchRunsNoFollowUp) {
             app.key("back", "down");
             app.key("back", "up");
         }
-        ASSERT_TRUE(player.waitForScene(CHOOSER));
+        ASSERT_TRUE(player.waitForScene(names.chooser));
         EXPECT_EQ(counts(), before) << "nothing of the visit is left";
         app.clearCollected();
         app.wait(3000);
         json s = app.state();
-        EXPECT_EQ(s["scene"], CHOOSER);
+        EXPECT_EQ(s["scene"], names.chooser);
         EXPECT_FALSE(DragMatchPlayer::named(s["tree"], "nextButton"));
         EXPECT_FALSE(DragMatchPlayer::named(s["tree"], "smileyButton"));
         EXPECT_TRUE(app.sounds().empty()) << "nothing of the visit plays on";
@@ -259,7 +342,7 @@ TEST_F(AdditionScenario, ThePairThatEarnsTheTenthHeartShowsNoCorrectImage) {
     json s = app.state();
     EXPECT_EQ(s["score"]["levelCurrentHeart"], 0) << "the level was finished";
     EXPECT_EQ(earnedHearts(s["tree"]), 10);
-    EXPECT_EQ(app.cmd("records")["records"]["zorblm_levels_addition"]["starsOnLevel"][0], 3);
+    EXPECT_EQ(app.cmd("records")["records"][record()]["starsOnLevel"][0], 3);
     app.wait(3000);
     EXPECT_FALSE(DragMatchPlayer::named(app.state()["tree"], "nextButton"));
 }
@@ -275,7 +358,7 @@ TEST_F(AdditionScenario, WithEightHeartsBothMatchesShowTheCorrectImageAndTheButt
     EXPECT_GE(mmtest::nodesWithFile(s["tree"], "images/correct2.png").size(), 1u);
     EXPECT_EQ(s["score"]["levelCurrentHeart"], 9);
     ASSERT_TRUE(player.press("nextButton"));
-    EXPECT_TRUE(player.waitForScene(TWIN));
+    EXPECT_TRUE(player.waitForScene(names.twin));
 }
 
 }  // namespace
