@@ -279,10 +279,13 @@ int runReport(const AppOptions& o, std::ostream& out, std::ostream& err) {
     const std::filesystem::path dir = recordDir(o.dataDir, o.profile);
     std::error_code ec;
     if (!o.profile.empty() && !std::filesystem::is_directory(dir, ec)) {
-        std::string known;
+        std::vector<std::string> names;
         for (auto& e : std::filesystem::directory_iterator(dir.parent_path(), ec))
             if (e.is_directory(ec) && isValidProfileName(e.path().filename().string()))
-                known += (known.empty() ? "" : ", ") + e.path().filename().string();
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string known;
+        for (auto& n : names) known += (known.empty() ? "" : ", ") + n;
         err << "mathmeadow: no profile \"" << o.profile << "\" in " << dir.parent_path().string()
             << (known.empty() ? std::string(" (no profiles yet)") : " (profiles: " + known + ")") << "\n";
         return 1;
