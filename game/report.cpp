@@ -178,10 +178,12 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
         m.totalLevels = settings->totalLevels;
         m.stars.assign(size_t(std::max(0, m.totalLevels)), 0);
         bool played = false;
-        // Read as the file holds it, as the chooser would show it: an unusable entry counts
-        // as in a new record (level 1 open, no stars).
+        // Read as the file holds it, as the chooser would show it: no record or an unusable
+        // entry counts as in a new record (level 1 open, no stars).
+        m.levelsOpen = std::min(settings->numUnlocked, m.totalLevels);
         if (auto rec = store.readStored(settings->dataFile); rec && rec->is_object()) {
             played = true;
+            m.levelsOpen = 0;
             const auto locked = rec->value("locked", nlohmann::json::array());
             const auto stars = rec->value("starsOnLevel", nlohmann::json::array());
             for (int n = 1; n <= m.totalLevels; ++n) {
@@ -252,6 +254,7 @@ std::string htmlReport(const Report& r) {
       << ".asof{color:#666;margin-top:0}.mode{background:#fff;border:1px solid #e2e0d8;border-radius:8px;"
       << "padding:8px 16px 12px;margin:14px 0}dl{display:grid;grid-template-columns:max-content auto;"
       << "gap:3px 14px;margin:6px 0 10px}dt{color:#555}dd{margin:0}.chart{display:block;max-width:100%}"
+      << ".legend{color:#555;font-size:13px;margin:2px 0 0}"
       << "ol.facts li{margin:3px 0;font-size:17px}</style></head><body>\n";
     s << "<h1>" << escape(heading(r)) << "</h1><p class=\"asof\">as of " << escape(dateLine(r.now)) << "</p>\n";
     if (r.modes.empty()) s << "<p>Nothing played yet.</p>\n";
@@ -261,7 +264,10 @@ std::string htmlReport(const Report& r) {
           << "<dt>stars</dt><dd class=\"stars\">" << escape(starsLine(m)) << "</dd>"
           << "<dt>finished in the last 7 days</dt><dd class=\"finished\">" << escape(finishedLine(m)) << "</dd>"
           << "<dt>time played</dt><dd class=\"time\">" << escape(duration(m.msPlayed)) << " (last 7 days: "
-          << escape(duration(m.msLastWeek)) << ")</dd></dl>" << starsChart(m) << "</section>\n";
+          << escape(duration(m.msLastWeek)) << ")</dd></dl>" << starsChart(m)
+          << "<p class=\"legend\"><span style=\"color:#f2b705\">&#9632;</span> stars earned "
+          << "<span style=\"color:#7fb3d5\">&#9632;</span> open, no stars yet "
+          << "<span style=\"color:#cfcfcf\">&#9632;</span> locked</p></section>\n";
     }
     s << "<h2>Facts to practise</h2>\n";
     if (r.missed.empty()) {

@@ -107,8 +107,8 @@ TEST_F(ReportOf, ModesPlayedWithTheirLevelsStarsFinishesAndTime) {
     EXPECT_EQ(a.finishedLastWeek[1].level, 2);
     EXPECT_EQ(a.msPlayed, 120500);
     EXPECT_EQ(a.msLastWeek, 60500);
-    // Counting has no progress record here, only history: it is listed, with nothing open.
-    EXPECT_EQ(r.modes[0].levelsOpen, 0);
+    // Counting has no progress record here, only history: it is listed as a new record reads.
+    EXPECT_EQ(r.modes[0].levelsOpen, 1);
     EXPECT_EQ(r.modes[0].msPlayed, 4000);
 
     const std::string plain = mm::plainReport(r);

@@ -21,6 +21,7 @@
 #include "modes/drag_match/drag_match_scene.h"
 #include "progress/history.h"
 #include "support/test_app.h"
+#include "tests/support/chromium.h"
 #include "tests/scenario/drag_match_player.h"
 
 using mmtest::DragMatchPlayer;
@@ -220,6 +221,30 @@ TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
     std::string out = run("--report --data-dir '" + app.dataDir().string() + "'", status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(withoutDate(out), withoutDate(plain));
+
+    // And so does the page, as a browser shows it (report_scenario.png beside the tests).
+    const std::string browser = mmtest::Chromium::find();
+    if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/test installs it): page not checked";
+    const fs::path page = app.dataDir() / "report.html";
+    out = run("--report --html '" + page.string() + "' --data-dir '" + app.dataDir().string() + "'", status);
+    ASSERT_EQ(status, 0) << out;
+    mmtest::Chromium chromium(browser);
+    std::string dom = chromium.dumpDom(page, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(dom.find("<h2>Addition</h2>"), std::string::npos) << dom;
+    EXPECT_EQ(dom.find("<h2>Counting</h2>"), std::string::npos) << "a mode not played is not shown";
+    EXPECT_NE(dom.find("<dd class=\"open\">3 of 60</dd>"), std::string::npos);
+    EXPECT_NE(dom.find("<dd class=\"stars\">level 1: 3 stars, level 2: 3 stars</dd>"), std::string::npos);
+    EXPECT_NE(dom.find("<title>level 1: 3 stars</title>"), std::string::npos);
+    EXPECT_NE(dom.find("<title>level 2: 3 stars</title>"), std::string::npos);
+    EXPECT_NE(dom.find("<title>level 3: 0 stars</title>"), std::string::npos);
+    EXPECT_NE(dom.find("<title>level 4: 0 stars (locked)</title>"), std::string::npos);
+    std::string items;
+    for (auto& f : r.missed)
+        items += "<li>" + f.text + ": " + std::to_string(f.tries) + (f.tries == 1 ? " try, " : " tries, ") +
+                 std::to_string(f.wrong) + " wrong</li>";
+    EXPECT_NE(dom.find("<ol class=\"facts\">" + items + "</ol>"), std::string::npos) << dom;
+    EXPECT_EQ(chromium.screenshot(page, fs::current_path() / "report_scenario.png"), 0);
 }
 
 TEST_F(Parents, TwoProfilesPlayedInTurnKeepTheirOwnStars) {
