@@ -5,7 +5,8 @@
 namespace mm {
 
 bool isValidProfileName(std::string_view name) {
-    if (name.empty() || name.size() > MAX_PROFILE_NAME || name.front() == ' ' || name.back() == ' ') return false;
+    if (name.empty() || name.size() > MAX_PROFILE_NAME || name.front() == ' ' || name.back() == ' ')
+        return false;
     for (char c : name) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
         if (!ok) return false;

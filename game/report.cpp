@@ -1,5 +1,7 @@
 #include "game/report.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <ostream>
 #include <sstream>
 #include <tuple>
-#include <unistd.h>
 
 #include "app/constants.h"
 #include "app/scene_names.h"
@@ -66,7 +67,8 @@ std::string starsWord(int n) {
 std::string starsLine(const ModeReport& m) {
     std::string s;
     for (size_t i = 0; i < m.stars.size(); ++i)
-        if (m.stars[i] > 0) s += (s.empty() ? "" : ", ") + ("level " + std::to_string(i + 1) + ": " + starsWord(m.stars[i]));
+        if (m.stars[i] > 0)
+            s += (s.empty() ? "" : ", ") + ("level " + std::to_string(i + 1) + ": " + starsWord(m.stars[i]));
     return s.empty() ? "none yet" : s;
 }
 
@@ -96,11 +98,20 @@ std::string escape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -114,9 +125,9 @@ std::string starsChart(const ModeReport& m) {
     const double width = left + n * (barW + gap) + 10;
     const double total = top + height + 34;
     std::ostringstream s;
-    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\"" << width << "\" height=\"" << total
-      << "\" viewBox=\"0 0 " << width << " " << total << "\" role=\"img\" aria-label=\"" << escape(m.title)
-      << ": stars across its levels\">";
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\"" << width << "\" height=\""
+      << total << "\" viewBox=\"0 0 " << width << " " << total << "\" role=\"img\" aria-label=\""
+      << escape(m.title) << ": stars across its levels\">";
     for (int k = 0; k <= 3; ++k) {
         double y = top + height - k * unit;
         s << "<line x1=\"" << left - 4 << "\" y1=\"" << y << "\" x2=\"" << width - 6 << "\" y2=\"" << y
@@ -131,8 +142,8 @@ std::string starsChart(const ModeReport& m) {
         const double h = stars > 0 ? stars * unit : 3;
         const char* fill = stars > 0 ? "#f2b705" : open ? "#7fb3d5" : "#cfcfcf";
         s << "<rect class=\"bar\" x=\"" << x << "\" y=\"" << top + height - h << "\" width=\"" << barW
-          << "\" height=\"" << h << "\" fill=\"" << fill << "\"><title>level " << i + 1 << ": " << starsWord(stars)
-          << (open ? "" : " (locked)") << "</title></rect>";
+          << "\" height=\"" << h << "\" fill=\"" << fill << "\"><title>level " << i + 1 << ": "
+          << starsWord(stars) << (open ? "" : " (locked)") << "</title></rect>";
         if (i == 0 || (i + 1) % 10 == 0)
             s << "<text x=\"" << x + barW / 2 << "\" y=\"" << top + height + 16
               << "\" font-size=\"11\" text-anchor=\"middle\">" << i + 1 << "</text>";
@@ -189,7 +200,8 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
             for (int n = 1; n <= m.totalLevels; ++n) {
                 const size_t i = size_t(n - 1);
                 bool isLocked = n > settings->numUnlocked;
-                if (locked.is_array() && i < locked.size() && locked[i].is_boolean()) isLocked = locked[i].get<bool>();
+                if (locked.is_array() && i < locked.size() && locked[i].is_boolean())
+                    isLocked = locked[i].get<bool>();
                 if (stars.is_array() && i < stars.size()) m.stars[i] = wholeStars(stars[i]);
                 if (!isLocked) m.levelsOpen += 1;
             }
@@ -229,14 +241,16 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
 
 std::string plainReport(const Report& r) {
     std::ostringstream s;
-    s << heading(r) << "\n" << "as of " << dateLine(r.now) << "\n";
+    s << heading(r) << "\n"
+      << "as of " << dateLine(r.now) << "\n";
     if (r.modes.empty()) s << "\nNothing played yet.\n";
     for (const auto& m : r.modes) {
         s << "\n" << m.title << "\n";
         s << "  levels open: " << m.levelsOpen << " of " << m.totalLevels << "\n";
         s << "  stars: " << starsLine(m) << "\n";
         s << "  finished in the last 7 days: " << finishedLine(m) << "\n";
-        s << "  time played: " << duration(m.msPlayed) << " (last 7 days: " << duration(m.msLastWeek) << ")\n";
+        s << "  time played: " << duration(m.msPlayed) << " (last 7 days: " << duration(m.msLastWeek)
+          << ")\n";
     }
     s << "\nFacts to practise (most often missed):\n";
     if (r.missed.empty()) s << "  none: no wrong answers so far\n";
@@ -256,15 +270,18 @@ std::string htmlReport(const Report& r) {
       << "gap:3px 14px;margin:6px 0 10px}dt{color:#555}dd{margin:0}.chart{display:block;max-width:100%}"
       << ".legend{color:#555;font-size:13px;margin:2px 0 0}"
       << "ol.facts li{margin:3px 0;font-size:17px}</style></head><body>\n";
-    s << "<h1>" << escape(heading(r)) << "</h1><p class=\"asof\">as of " << escape(dateLine(r.now)) << "</p>\n";
+    s << "<h1>" << escape(heading(r)) << "</h1><p class=\"asof\">as of " << escape(dateLine(r.now))
+      << "</p>\n";
     if (r.modes.empty()) s << "<p>Nothing played yet.</p>\n";
     for (const auto& m : r.modes) {
-        s << "<section class=\"mode\" id=\"mode-" << escape(m.mode) << "\"><h2>" << escape(m.title) << "</h2><dl>"
+        s << "<section class=\"mode\" id=\"mode-" << escape(m.mode) << "\"><h2>" << escape(m.title)
+          << "</h2><dl>"
           << "<dt>levels open</dt><dd class=\"open\">" << m.levelsOpen << " of " << m.totalLevels << "</dd>"
           << "<dt>stars</dt><dd class=\"stars\">" << escape(starsLine(m)) << "</dd>"
-          << "<dt>finished in the last 7 days</dt><dd class=\"finished\">" << escape(finishedLine(m)) << "</dd>"
-          << "<dt>time played</dt><dd class=\"time\">" << escape(duration(m.msPlayed)) << " (last 7 days: "
-          << escape(duration(m.msLastWeek)) << ")</dd></dl>" << starsChart(m)
+          << "<dt>finished in the last 7 days</dt><dd class=\"finished\">" << escape(finishedLine(m))
+          << "</dd>"
+          << "<dt>time played</dt><dd class=\"time\">" << escape(duration(m.msPlayed))
+          << " (last 7 days: " << escape(duration(m.msLastWeek)) << ")</dd></dl>" << starsChart(m)
           << "<p class=\"legend\"><span style=\"color:#f2b705\">&#9632;</span> stars earned "
           << "<span style=\"color:#7fb3d5\">&#9632;</span> open, no stars yet "
           << "<span style=\"color:#cfcfcf\">&#9632;</span> locked</p></section>\n";
@@ -296,7 +313,8 @@ int runReport(const AppOptions& o, std::ostream& out, std::ostream& err) {
             << (known.empty() ? std::string(" (no profiles yet)") : " (profiles: " + known + ")") << "\n";
         return 1;
     }
-    engine::RecordStore store(dir, [&err](const std::string& line) { err << "mathmeadow: " << line << "\n"; });
+    engine::RecordStore store(dir,
+                              [&err](const std::string& line) { err << "mathmeadow: " << line << "\n"; });
     Report report = buildReport(store, history::now(), o.profile);
     if (o.reportHtml.empty()) {
         out << plainReport(report);

@@ -92,14 +92,9 @@ nlohmann::json toJson(const Unit& u) {
         hidden.push_back(e.hidden);
         wrong.push_back(intList(e.wrong));
     }
-    nlohmann::json j = {{"version", FORMAT_VERSION},
-                        {"mode", u.mode},
-                        {"level", u.level},
-                        {"date", formatDate(u.date)},
-                        {"ms", std::int64_t(u.ms + 0.5)},
-                        {"shown", shown},
-                        {"hidden", hidden},
-                        {"wrong", wrong}};
+    nlohmann::json j = {
+        {"version", FORMAT_VERSION},      {"mode", u.mode}, {"level", u.level}, {"date", formatDate(u.date)},
+        {"ms", std::int64_t(u.ms + 0.5)}, {"shown", shown}, {"hidden", hidden}, {"wrong", wrong}};
     if (u.finished) {
         j["finished"] = true;
         j["stars"] = u.stars;
@@ -148,7 +143,8 @@ std::optional<Unit> fromJson(const nlohmann::json& j) {
 }
 
 bool append(engine::RecordStore& store, const Unit& unit, const LogFn& logFn) {
-    const LogFn log = logFn ? logFn : [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    const LogFn log =
+        logFn ? logFn : [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     engine::Record* r = store.open(RECORD_NAME);
     if (!r) return false;
     engine::FieldList entries;
@@ -203,8 +199,8 @@ void recordUnit(Unit unit) {
     append(rt().store(), unit, [](const std::string& line) { print(line); });
 }
 
-void recordTapUnit(const std::string& mode, int level, int count, const std::vector<int>& wrongTaps, double ms,
-                   bool finishedLevel, int stars) {
+void recordTapUnit(const std::string& mode, int level, int count, const std::vector<int>& wrongTaps,
+                   double ms, bool finishedLevel, int stars) {
     Unit u;
     u.mode = mode;
     u.level = level;

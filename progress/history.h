@@ -21,11 +21,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 class RecordStore;
@@ -89,7 +88,7 @@ void recordUnit(Unit unit);
 // before it, in order, and the game time from the visit's start. `finishedLevel` and
 // `stars` when this unit finished the level (awardHeart gave UnitOutcome::Finished; the
 // stars are then the level manager's getLevelStars()).
-void recordTapUnit(const std::string& mode, int level, int count, const std::vector<int>& wrongTaps, double ms,
-                   bool finishedLevel = false, int stars = 0);
+void recordTapUnit(const std::string& mode, int level, int count, const std::vector<int>& wrongTaps,
+                   double ms, bool finishedLevel = false, int stars = 0);
 
 }  // namespace mm::history

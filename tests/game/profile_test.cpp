@@ -1,13 +1,14 @@
 // Profiles and the report on the command line: which names are taken, where their records
 // go, and what the binary says and ends with.
+#include "game/profile.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "game/options.h"
-#include "game/profile.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -76,7 +77,8 @@ TEST(ReportOptions, TakenTogetherOrRefused) {
     EXPECT_EQ(r.options.reportHtml, "/tmp/r.html");
     EXPECT_EQ(r.options.profile, "Ann");
     EXPECT_EQ(int(mm::parseArgs({"--html", "/tmp/r.html"}).action), int(Action::Error));
-    EXPECT_NE(mm::parseArgs({"--html", "/tmp/r.html"}).error.find("--html needs --report"), std::string::npos);
+    EXPECT_NE(mm::parseArgs({"--html", "/tmp/r.html"}).error.find("--html needs --report"),
+              std::string::npos);
     EXPECT_EQ(int(mm::parseArgs({"--report", "--html="}).action), int(Action::Error));
     EXPECT_EQ(int(mm::parseArgs({"--report", "--profile"}).action), int(Action::Error));
     const std::string help = mm::helpText();
@@ -93,8 +95,8 @@ struct BinaryRun {
 BinaryRun runBinary(const std::string& args) {
     mmtest::TempDir tmp;
     const auto errFile = tmp.path() / "err";
-    std::string cmd = "env SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy " + std::string(MATHMEADOW_BINARY) +
-                      " " + args + " </dev/null 2>" + errFile.string();
+    std::string cmd = "env SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy " +
+                      std::string(MATHMEADOW_BINARY) + " " + args + " </dev/null 2>" + errFile.string();
     BinaryRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

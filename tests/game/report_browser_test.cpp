@@ -64,7 +64,8 @@ void layOutRecords(const fs::path& dir, std::int64_t now) {
     history::append(store, unit("addition", 2, {seven, {{5, 4, 9}, 2, {8}}}, now - 3400));
     history::append(store, unit("addition", 2, {sevenOk, {{3, 3, 6}, 2, {}}}, now - 3300, 2));
     history::append(store, unit("counting", 1, {{{7}, 0, {5, 6}}}, now - 3200, 1));
-    history::append(store, unit("missing_number", 1, {{{3, 4, 5, 6}, 2, {7}}, {{1, 2, 3}, 0, {}}}, now - 3100));
+    history::append(store,
+                    unit("missing_number", 1, {{{3, 4, 5, 6}, 2, {7}}, {{1, 2, 3}, 0, {}}}, now - 3100));
 }
 
 TEST(ReportInABrowser, ThePageShowsTheModesTheirStarsAndTheFactsToPractise) {
@@ -76,15 +77,17 @@ TEST(ReportInABrowser, ThePageShowsTheModesTheirStarsAndTheFactsToPractise) {
     layOutRecords(data, std::int64_t(std::time(nullptr)));
     const fs::path page = tmp.path() / "report.html";
     int status = -1;
-    std::string said = capture("env SDL_VIDEODRIVER=no_such_driver " + std::string(MATHMEADOW_BINARY) +
-                                   " --report --html '" + page.string() + "' --data-dir '" + data.string() + "' 2>&1",
-                               status);
+    std::string said =
+        capture("env SDL_VIDEODRIVER=no_such_driver " + std::string(MATHMEADOW_BINARY) +
+                    " --report --html '" + page.string() + "' --data-dir '" + data.string() + "' 2>&1",
+                status);
     ASSERT_EQ(status, 0) << said;
     const std::string html = mmtest::readFile(page);
     EXPECT_EQ(html.find("<script"), std::string::npos) << "no script";
     // Nothing to fetch: the only address is the SVG namespace, which is a name, not a link.
     std::regex address("(https?:|//)[^\"'\\s<>]*");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), address); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), address); it != std::sregex_iterator();
+         ++it)
         EXPECT_EQ(it->str(), "http://www.w3.org/2000/svg") << "an address in the page";
 
     mmtest::Chromium chromium(browser);
@@ -109,14 +112,17 @@ TEST(ReportInABrowser, ThePageShowsTheModesTheirStarsAndTheFactsToPractise) {
     EXPECT_NE(dom.find("<title>level 1: 1 star</title>"), std::string::npos) << "counting's one star";
     EXPECT_NE(dom.find("level 1: 3 stars, level 2: 2 stars"), std::string::npos);
     EXPECT_NE(dom.find("level 1 (3 stars), level 2 (2 stars)"), std::string::npos);
-    EXPECT_NE(dom.find("<dd class=\"open\">1 of 60</dd>"), std::string::npos) << "missing number, as a new record";
+    EXPECT_NE(dom.find("<dd class=\"open\">1 of 60</dd>"), std::string::npos)
+        << "missing number, as a new record";
 
     // The facts to practise, most often missed first.
     const size_t facts = dom.find("<ol class=\"facts\">");
     ASSERT_NE(facts, std::string::npos);
     const std::string list = dom.substr(facts);
-    const size_t a = list.find("<li>7 + 8: 4 tries, 3 wrong</li>"), b = list.find("<li>count 7: 1 try, 2 wrong</li>"),
-                 c = list.find("<li>3, 4, _, 6: 1 try, 1 wrong</li>"), d = list.find("<li>5 + 4: 1 try, 1 wrong</li>");
+    const size_t a = list.find("<li>7 + 8: 4 tries, 3 wrong</li>"),
+                 b = list.find("<li>count 7: 1 try, 2 wrong</li>"),
+                 c = list.find("<li>3, 4, _, 6: 1 try, 1 wrong</li>"),
+                 d = list.find("<li>5 + 4: 1 try, 1 wrong</li>");
     ASSERT_NE(a, std::string::npos) << list;
     ASSERT_NE(b, std::string::npos) << list;
     ASSERT_NE(c, std::string::npos) << list;

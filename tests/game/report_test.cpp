@@ -1,5 +1,7 @@
 // The parents' report from records laid out by hand: what it counts per mode, which facts it
 // lists and how they read, and that reading changes nothing in the data directory.
+#include "game/report.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "engine/store/record_store.h"
-#include "game/report.h"
 #include "progress/history.h"
 #include "support/fixtures.h"
 
@@ -112,10 +113,11 @@ TEST_F(ReportOf, ModesPlayedWithTheirLevelsStarsFinishesAndTime) {
     EXPECT_EQ(r.modes[0].msPlayed, 4000);
 
     const std::string plain = mm::plainReport(r);
-    for (const char* line : {"Addition\n", "  levels open: 3 of 60\n", "  stars: level 1: 3 stars, level 2: 2 stars\n",
-                             "  finished in the last 7 days: level 1 (3 stars), level 2 (2 stars)\n",
-                             "  time played: 2 min 1 s (last 7 days: 1 min 1 s)\n", "Counting\n",
-                             "  stars: none yet\n", "  none: no wrong answers so far\n"})
+    for (const char* line :
+         {"Addition\n", "  levels open: 3 of 60\n", "  stars: level 1: 3 stars, level 2: 2 stars\n",
+          "  finished in the last 7 days: level 1 (3 stars), level 2 (2 stars)\n",
+          "  time played: 2 min 1 s (last 7 days: 1 min 1 s)\n", "Counting\n", "  stars: none yet\n",
+          "  none: no wrong answers so far\n"})
         EXPECT_NE(plain.find(line), std::string::npos) << "missing [" << line << "] in\n" << plain;
 }
 
@@ -168,7 +170,8 @@ TEST_F(ReportOf, ADataDirectoryIsReadNotChanged) {
     mmtest::writeFile(tmp.path() / ".zorblm_levels_addition.json.tmp-1-1", "left by a crash");
     auto listing = [&] {
         std::map<std::string, std::string> files;
-        for (auto& e : fs::directory_iterator(tmp.path())) files[e.path().filename()] = mmtest::readFile(e.path());
+        for (auto& e : fs::directory_iterator(tmp.path()))
+            files[e.path().filename()] = mmtest::readFile(e.path());
         return files;
     };
     const auto before = listing();
@@ -216,7 +219,8 @@ TEST(ReportPage, WrittenWholeOrNotAtAll) {
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_EQ(page.find("<script"), std::string::npos);
     size_t leftovers = 0;
-    for (auto& e : fs::directory_iterator(tmp.path())) leftovers += e.path().filename().string().find(".tmp-") != std::string::npos;
+    for (auto& e : fs::directory_iterator(tmp.path()))
+        leftovers += e.path().filename().string().find(".tmp-") != std::string::npos;
     EXPECT_EQ(leftovers, 0u);
 }
 

@@ -3,6 +3,7 @@
 // After each kill both records open cleanly; the progress record holds its last finished
 // save (or the one under way), and the history its last unit (or the one under way).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -13,8 +14,6 @@
 #include <iostream>
 #include <random>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "progress/history.h"
 #include "support/fixtures.h"
@@ -29,7 +28,8 @@ class MappedProgress {
     explicit MappedProgress(const fs::path& file) {
         int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0 || ::ftruncate(fd, sizeof(historycrash::Progress)) != 0) std::abort();
-        void* mem = ::mmap(nullptr, sizeof(historycrash::Progress), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* mem =
+            ::mmap(nullptr, sizeof(historycrash::Progress), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         ::close(fd);
         if (mem == MAP_FAILED) std::abort();
         p_ = static_cast<historycrash::Progress*>(mem);
@@ -112,7 +112,8 @@ TEST(HistoryCrashSafety, AKillDuringAHistorySaveLosesNoProgress) {
         if (inHistorySave)
             EXPECT_EQ(*round, hStarted) << "the round's progress was saved before its history save began";
         else
-            EXPECT_TRUE(*round == pFinished || *round == pStarted) << *round << " " << pFinished << " " << pStarted;
+            EXPECT_TRUE(*round == pFinished || *round == pStarted)
+                << *round << " " << pFinished << " " << pStarted;
 
         ASSERT_FALSE(store.open(mm::history::RECORD_NAME)->wasDamaged());
         auto units = mm::history::read(store);

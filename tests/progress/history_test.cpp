@@ -1,5 +1,7 @@
 // The exercise history: its entry format, its bounds, what it keeps of entries it does not
 // know, and that nothing wrong with it ever reaches the progress records.
+#include "progress/history.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "engine/store/record_store.h"
-#include "progress/history.h"
 #include "support/fixtures.h"
 #include "support/test_app.h"
 
@@ -184,7 +185,8 @@ struct PlayedProgress {
     size_t keptAside() const {
         size_t n = 0;
         for (auto& e : fs::directory_iterator(tmp.path()))
-            n += e.path().filename().string().rfind(std::string(history::RECORD_NAME) + ".json.corrupt-", 0) == 0;
+            n += e.path().filename().string().rfind(std::string(history::RECORD_NAME) + ".json.corrupt-",
+                                                    0) == 0;
         return n;
     }
 };
@@ -233,14 +235,10 @@ TEST(HistoryDate, TextAndBack) {
         const char* text;
         std::optional<std::int64_t> seconds;
     } cases[] = {
-        {"2026-12-24T12:00:00Z", NOON},
-        {"1970-01-01T00:00:00Z", 0},
-        {"2028-02-29T23:59:59Z", 1835481599},
-        {"2027-02-29T00:00:00Z", std::nullopt},
-        {"2026-12-24T12:00:00", std::nullopt},
-        {"2026-12-24T12:00:00Z ", std::nullopt},
-        {"2026-12-24 12:00:00Z", std::nullopt},
-        {"", std::nullopt},
+        {"2026-12-24T12:00:00Z", NOON},         {"1970-01-01T00:00:00Z", 0},
+        {"2028-02-29T23:59:59Z", 1835481599},   {"2027-02-29T00:00:00Z", std::nullopt},
+        {"2026-12-24T12:00:00", std::nullopt},  {"2026-12-24T12:00:00Z ", std::nullopt},
+        {"2026-12-24 12:00:00Z", std::nullopt}, {"", std::nullopt},
     };
     for (auto& c : cases) {
         EXPECT_EQ(history::parseDate(c.text), c.seconds) << c.text;

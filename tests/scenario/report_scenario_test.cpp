@@ -2,7 +2,6 @@
 // mode with wrong drops along the way, then the report, in the game's process and from the
 // binary; and two children's profiles played in turn, each keeping its own stars.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_names.h"
 #include "engine/store/record_store.h"
 #include "game/report.h"
-#include "app/scene_names.h"
 #include "modes/drag_match/drag_match_scene.h"
 #include "progress/history.h"
 #include "support/test_app.h"
-#include "tests/support/chromium.h"
 #include "tests/scenario/drag_match_player.h"
+#include "tests/support/chromium.h"
 
 using mmtest::DragMatchPlayer;
 using mmtest::json;
@@ -91,8 +90,8 @@ class Parents : public ::testing::Test {
 
     // Plays a level from its chooser tile to the chooser's return. `wrong` gives, per visit
     // (1 to 10), the cards to drop a wrong tile on first, once per entry.
-    static void playLevel(TestApp& app, int level, const std::map<int, std::vector<int>>& wrong, Played& played,
-                          int visits = 10) {
+    static void playLevel(TestApp& app, int level, const std::map<int, std::vector<int>>& wrong,
+                          Played& played, int visits = 10) {
         DragMatchPlayer player{[&app](const std::string& c) { return app.cmd(c); }};
         app.rt().scenes().gotoScene(CHOOSER);
         ASSERT_TRUE(player.waitForScene(CHOOSER));
@@ -147,16 +146,20 @@ class Parents : public ::testing::Test {
             if (l.rfind("as of ", 0) != 0) lines.push_back(l);
         return lines;
     }
+
+    // Level 1: a wrong drop on the upper card in visit 1; two on the upper card and one on
+    // the lower one in visit 3. Level 2: one on the lower card in visit 2, one each in visit 5.
+    static void playTwoLevels(TestApp& app, Played& played) {
+        playLevel(app, 1, {{1, {0}}, {3, {0, 0, 1}}}, played);
+        if (::testing::Test::HasFatalFailure()) return;
+        playLevel(app, 2, {{2, {1}}, {5, {0, 1}}}, played);
+    }
 };
 
 TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
     TestApp app;
     Played played;
-    // Level 1: a wrong drop on the upper card in visit 1; two on the upper card and one on
-    // the lower one in visit 3. Level 2: one on the lower card in visit 2, one each in visit 5.
-    playLevel(app, 1, {{1, {0}}, {3, {0, 0, 1}}}, played);
-    ASSERT_FALSE(HasFatalFailure());
-    playLevel(app, 2, {{2, {1}}, {5, {0, 1}}}, played);
+    playTwoLevels(app, played);
     ASSERT_FALSE(HasFatalFailure());
     const double playedMs = app.rt().now();
 
@@ -211,22 +214,35 @@ TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << plain;
     }
     for (auto& f : r.missed)
-        EXPECT_NE(plain.find("  " + f.text + ": " + std::to_string(f.tries) + (f.tries == 1 ? " try, " : " tries, ") +
-                             std::to_string(f.wrong) + " wrong\n"),
+        EXPECT_NE(plain.find("  " + f.text + ": " + std::to_string(f.tries) +
+                             (f.tries == 1 ? " try, " : " tries, ") + std::to_string(f.wrong) + " wrong\n"),
                   std::string::npos)
             << plain;
 
-    // The binary says the same, and changes nothing.
+    // The binary says the same.
     int status = -1;
     std::string out = run("--report --data-dir '" + app.dataDir().string() + "'", status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(withoutDate(out), withoutDate(plain));
+}
 
-    // And so does the page, as a browser shows it (report_scenario.png beside the tests).
+TEST_F(Parents, ThePageOfThoseTwoLevelsInABrowser) {
     const std::string browser = mmtest::Chromium::find();
-    if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/test installs it): page not checked";
+    if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/test installs it)";
+    TestApp app;
+    Played played;
+    playTwoLevels(app, played);
+    ASSERT_FALSE(HasFatalFailure());
+    engine::RecordStore store(app.dataDir());
+    mm::Report r = mm::buildReport(store, clock.at);
+    ASSERT_FALSE(r.missed.empty());
+
+    // Written by the binary, loaded by the browser; a picture of it, report_scenario.png,
+    // is left beside the tests.
     const fs::path page = app.dataDir() / "report.html";
-    out = run("--report --html '" + page.string() + "' --data-dir '" + app.dataDir().string() + "'", status);
+    int status = -1;
+    std::string out =
+        run("--report --html '" + page.string() + "' --data-dir '" + app.dataDir().string() + "'", status);
     ASSERT_EQ(status, 0) << out;
     mmtest::Chromium chromium(browser);
     std::string dom = chromium.dumpDom(page, status);
@@ -239,7 +255,10 @@ TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
     EXPECT_NE(dom.find("<title>level 2: 3 stars</title>"), std::string::npos);
     EXPECT_NE(dom.find("<title>level 3: 0 stars</title>"), std::string::npos);
     EXPECT_NE(dom.find("<title>level 4: 0 stars (locked)</title>"), std::string::npos);
+    // The facts played wrongly, and those only, in the report's order.
     std::string items;
+    for (auto& [text, f] : played.facts)
+        EXPECT_EQ(dom.find("<li>" + text + ":") != std::string::npos, f.wrong > 0) << text;
     for (auto& f : r.missed)
         items += "<li>" + f.text + ": " + std::to_string(f.tries) + (f.tries == 1 ? " try, " : " tries, ") +
                  std::to_string(f.wrong) + " wrong</li>";
@@ -313,7 +332,8 @@ TEST_F(Parents, TwoProfilesPlayedInTurnKeepTheirOwnStars) {
     EXPECT_NE(benReport.find("  levels open: 1 of 60\n"), std::string::npos) << benReport;
     EXPECT_NE(benReport.find("  stars: none yet\n"), std::string::npos) << benReport;
     EXPECT_NE(benReport.find("  finished in the last 7 days: none\n"), std::string::npos) << benReport;
-    EXPECT_NE(benReport.find("none: no wrong answers so far"), std::string::npos) << "Ann's wrong drop is hers";
+    EXPECT_NE(benReport.find("none: no wrong answers so far"), std::string::npos)
+        << "Ann's wrong drop is hers";
 }
 
 }  // namespace

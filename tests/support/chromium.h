@@ -46,8 +46,8 @@ class Chromium {
     // A PNG of the page at 1100 x 1500; the exit status.
     int screenshot(const std::filesystem::path& page, const std::filesystem::path& png) const {
         int status = -1;
-        capture(command() + " --hide-scrollbars --window-size=1100,1500 --screenshot='" + png.string() + "' " +
-                    url(page) + " 2>/dev/null",
+        capture(command() + " --hide-scrollbars --window-size=1100,1500 --screenshot='" + png.string() +
+                    "' " + url(page) + " 2>/dev/null",
                 status);
         return status;
     }

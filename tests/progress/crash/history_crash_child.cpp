@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     int fd = ::open(argv[2], O_RDWR | O_CLOEXEC);
-    void* mem = fd < 0 ? MAP_FAILED
-                       : ::mmap(nullptr, sizeof(historycrash::Progress), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* mem =
+        fd < 0 ? MAP_FAILED
+               : ::mmap(nullptr, sizeof(historycrash::Progress), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mem == MAP_FAILED) {
         std::perror(argv[2]);
         return 2;

@@ -36,7 +36,8 @@ inline std::optional<std::uint64_t> progressRound(const engine::Record& r) {
         return std::nullopt;
     const double s = scores->front();
     for (size_t i = 0; i < LEVELS; ++i)
-        if ((*scores)[i] != s || (*stars)[i] != double(std::uint64_t(s) % 4) || (*locked)[i]) return std::nullopt;
+        if ((*scores)[i] != s || (*stars)[i] != double(std::uint64_t(s) % 4) || (*locked)[i])
+            return std::nullopt;
     return std::uint64_t(s);
 }
 
