@@ -226,6 +226,52 @@ TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
     EXPECT_EQ(withoutDate(out), withoutDate(plain));
 }
 
+// Only a drop counts: a tile held over a slot of another value on its way elsewhere, or
+// taken back to the tray from there, is no wrong answer.
+TEST_F(Parents, OnlyADropOnAnotherSlotIsAWrongAnswer) {
+    TestApp app;
+    DragMatchPlayer player{[&app](const std::string& c) { return app.cmd(c); }};
+    app.rt().scenes().gotoScene(CHOOSER);
+    ASSERT_TRUE(player.waitForScene(CHOOSER));
+    ASSERT_TRUE(mmtest::tapWhere(app, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
+    ASSERT_TRUE(player.waitForTray());
+    json s = app.state();
+    auto upper = DragMatchPlayer::slotOf(s["tree"], "G1"), lower = DragMatchPlayer::slotOf(s["tree"], "G2");
+    ASSERT_TRUE(upper && lower);
+    const int upperValue = (*upper)["fields"]["value"], lowerValue = (*lower)["fields"]["value"];
+    ASSERT_NE(upperValue, lowerValue) << "this seed's first pair has two answers";
+    auto tileOf = [&](int value) {
+        for (auto& t : DragMatchPlayer::tiles(app.state()["tree"]))
+            if (t["fields"]["value"] == value) return mmtest::centreOf(t);
+        ADD_FAILURE() << "no tile " << value;
+        return std::pair<double, double>{0, 0};
+    };
+    auto at = [](std::pair<double, double> p) {
+        return std::to_string(p.first) + " " + std::to_string(p.second);
+    };
+    const auto upperAt = mmtest::centreOf(*upper), lowerAt = mmtest::centreOf(*lower);
+
+    // The upper card's answer over the lower slot and back home.
+    const auto home = tileOf(upperValue);
+    app.cmd("touch began " + at(home));
+    app.cmd("touch moved " + at(lowerAt));
+    app.cmd("touch moved " + at(home));
+    app.cmd("touch ended " + at(home));
+    // Then over the lower slot again, held there, and on up to its own slot.
+    app.cmd("touch began " + at(home));
+    app.cmd("touch moved " + at(lowerAt));
+    app.wait(200);
+    app.cmd("touch moved " + at(upperAt));
+    app.cmd("touch ended " + at(upperAt));
+    ASSERT_FALSE(DragMatchPlayer::slotOf(app.state()["tree"], "G1")) << "the upper slot is filled";
+    ASSERT_TRUE(player.solveSlot("G2"));
+
+    auto units = history::read(app.rt().store());
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_TRUE(units[0].exercises[0].wrong.empty());
+    EXPECT_TRUE(units[0].exercises[1].wrong.empty());
+}
+
 TEST_F(Parents, ThePageOfThoseTwoLevelsInABrowser) {
     const std::string browser = mmtest::Chromium::find();
     if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/test installs it)";
