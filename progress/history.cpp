@@ -196,6 +196,8 @@ std::vector<Unit> read(const engine::RecordStore& store) {
 
 void recordUnit(Unit unit) {
     unit.date = now();
+    for (auto& e : unit.exercises)
+        if (e.wrong.size() > MAX_WRONG_PER_EXERCISE) e.wrong.resize(MAX_WRONG_PER_EXERCISE);
     append(rt().store(), unit, [](const std::string& line) { print(line); });
 }
 

@@ -37,6 +37,8 @@ inline constexpr int FORMAT_VERSION = 1;
 inline constexpr size_t MAX_UNITS = 5000;
 // Below the store's limit for one record file (1 MiB), with room for the record's frame.
 inline constexpr size_t MAX_ENTRY_BYTES = 1000000;
+// Wrong answers kept per exercise: the first ones, so that one long fidget cannot fill the history.
+inline constexpr size_t MAX_WRONG_PER_EXERCISE = 100;
 
 struct Exercise {
     std::vector<int> shown;
@@ -81,7 +83,8 @@ bool append(engine::RecordStore& store, const Unit& unit, const LogFn& log = {})
 std::vector<Unit> read(const engine::RecordStore& store);
 
 // For the play scenes, on the running game's store. `ms` is game time from the visit's
-// start; the date is taken from the clock above.
+// start; the date is taken from the clock above; each exercise keeps its first
+// MAX_WRONG_PER_EXERCISE wrong answers.
 void recordUnit(Unit unit);
 
 // A tap mode's solved unit: the count shown (the right answer), the values tapped wrongly

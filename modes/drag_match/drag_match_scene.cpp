@@ -14,7 +14,7 @@
 #include "components/heart_creator.h"
 #include "components/image_table_creator.h"
 #include "components/top_down_image_mover.h"
-#include "progress/history.h"
+#include "modes/drag_match/drag_match_history.h"
 #include "progress/level_manager.h"
 
 namespace mm {
@@ -37,32 +37,6 @@ dragMatch::Draw randomDraw() {
     return [](int lo, int hi) { return mRandom(lo, hi); };
 }
 
-// The solved pair as the history keeps it: each card's numbers, which one was asked, and
-// the values dropped on it before.
-void recordSolvedPair(const std::string& mode, int level, const std::array<dragMatch::Exercise, 2>& exercises,
-                      const std::array<std::vector<int>, 2>& wrongDrops, double ms, UnitOutcome outcome,
-                      LevelManager* manager) {
-    history::Unit unit;
-    unit.mode = mode;
-    unit.level = level;
-    for (size_t i = 0; i < exercises.size(); ++i) {
-        const auto& e = exercises[i];
-        history::Exercise shown;
-        if (!e.sequence.empty()) {
-            shown.shown = e.sequence;
-            shown.hidden = std::max(0, e.hiddenPosition - 1);
-        } else {
-            shown.shown.assign(e.operands.begin(), e.operands.end());
-            shown.hidden = 2;
-        }
-        shown.wrong = wrongDrops[i];
-        unit.exercises.push_back(std::move(shown));
-    }
-    unit.ms = ms;
-    unit.finished = outcome == UnitOutcome::Finished;
-    if (unit.finished && manager) unit.stars = manager->getLevelStars(level);
-    history::recordUnit(std::move(unit));
-}
 }  // namespace
 
 DragMatchScene::DragMatchScene(DragMatchMode mode) : mode_(std::move(mode)) {
@@ -234,8 +208,7 @@ void DragMatchScene::onTileDragBegin(engine::DisplayObject& o) {
 void DragMatchScene::onTileDragEnd(engine::DisplayObject& o) {
     Tile* t = tileOf(&o);
     if (!t || o.removed()) return;  // matched while dragged: nothing left to put back
-    if (Slot* wrong = slotOf(t->overWrongSlot.get()); wrong && wrongDrops_[size_t(wrong->card)].size() < 100)
-        wrongDrops_[size_t(wrong->card)].push_back(t->value);
+    if (Slot* wrong = slotOf(t->overWrongSlot.get())) wrongDrops_[size_t(wrong->card)].push_back(t->value);
     t->overWrongSlot = {};
     // Back to the size it had before the drag, so that no tile grows drag by drag.
     o.xScale = t->restXScale;
@@ -275,14 +248,15 @@ void DragMatchScene::onCollision(engine::CollisionEvent& e) {
     if (!tile || !slot) return;
     auto slotObj = slot->obj.lock();
     auto tileObj = tile->obj.lock();
-    // Over a slot of another value: a wrong answer if the tile is dropped there.
     if (e.phase == "ended") {
         if (tile->overWrongSlot.get() == slotObj.get()) tile->overWrongSlot = {};
         return;
     }
-    if (slotObj && tileObj && slotObj->fields.value && *slotObj->fields.value != tile->value)
-        tile->overWrongSlot = slot->obj;
-    if (!slotObj || !tileObj || !slotObj->fields.value || *slotObj->fields.value != tile->value) return;
+    if (!slotObj || !tileObj || !slotObj->fields.value) return;
+    if (*slotObj->fields.value != tile->value) {
+        tile->overWrongSlot = slot->obj;  // a wrong answer if the tile is dropped here
+        return;
+    }
 
     solvedCount_ += 1;
     placeNumberInCard(*slot, tile->value);
@@ -314,9 +288,10 @@ void DragMatchScene::checkAnswer(const Tile& tile) {
     bool correct = tile.value == exercises_[0].answer || tile.value == exercises_[1].answer;
     if (!correct) return;
     if (showsCorrectImage(myScore)) showAnswerFeedback();
-    if (solvedCount_ == 2)
-        recordSolvedPair(mode_.mode, level(), exercises_, wrongDrops_, rt().now() - shownAt_,
-                         awardHeart(completion_), manager_);
+    if (solvedCount_ == 2) {
+        UnitOutcome outcome = awardHeart(completion_);
+        recordSolvedPair(mode_.mode, level(), exercises_, wrongDrops_, rt().now() - shownAt_, outcome, manager_);
+    }
     correctSounds_.playCorrectSound();
 }
 

@@ -267,6 +267,14 @@ TEST(HistoryTapUnit, RecordsTheCountTheWrongTapsTheTimeAndTheDate) {
         EXPECT_EQ(units[1].mode, "comparison");
         EXPECT_TRUE(units[1].finished);
         EXPECT_EQ(units[1].stars, 2);
+        // One long fidget keeps its first wrong answers only.
+        std::vector<int> many(150);
+        for (int i = 0; i < 150; ++i) many[size_t(i)] = i;
+        history::recordTapUnit("counting", 4, 7, many, 100);
+        auto fidget = history::read(app.rt().store()).back().exercises[0].wrong;
+        ASSERT_EQ(fidget.size(), history::MAX_WRONG_PER_EXERCISE);
+        EXPECT_EQ(fidget.front(), 0);
+        EXPECT_EQ(fidget.back(), int(history::MAX_WRONG_PER_EXERCISE) - 1);
         // Next to the progress records, in the game's data directory.
         EXPECT_TRUE(fs::exists(app.dataDir() / "mathmeadow_history.json"));
     }
