@@ -44,9 +44,19 @@ std::optional<std::vector<int>> intsOf(const nlohmann::json& j) {
     return out;
 }
 
-// What one list entry costs in the record's file: its JSON text as a string, and a comma.
+// What one list entry costs in the record's file: its text as a JSON string (quotes, and
+// the escapes JSON writes for quotes, backslashes and control characters), and a comma.
 size_t storedSize(const std::string& text) {
-    return nlohmann::json(text).dump().size() + 1;
+    size_t n = 3;
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
+            n += 2;
+        else if (c < 0x20)
+            n += 6;
+        else
+            n += 1;
+    }
+    return n;
 }
 
 }  // namespace

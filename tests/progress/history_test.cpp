@@ -124,7 +124,10 @@ TEST(HistoryStore, NeverOutgrowsWhatTheStoreCanReadBack) {
     // still fit: 5,000 of them would be several megabytes, past what the store reads back.
     mmtest::TempDir tmp;
     json big = history::toJson(additionUnit(1));
-    big["notes"] = std::string(900, 'x');
+    // Quotes, backslashes and control characters cost more than a byte each in the file.
+    std::string notes(300, 'x');
+    for (int i = 0; i < 60; ++i) notes += "\"\\\n\t\x01";
+    big["notes"] = notes;
     const size_t each = json(big.dump()).dump().size() + 1;
     // One more than fit: the file is still one the store reads, but the next unit must make room.
     std::vector<std::string> texts(history::MAX_ENTRY_BYTES / each + 1, big.dump());
