@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
+#include "game/profile.h"
 #include "game/scenes.h"
 #include "progress/level_manager.h"
 
@@ -48,7 +49,7 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.seed = opts_.seed;
     ro.environment = opts_.environment;
     ro.assetRoot = findAssetDir(opts_, exeDir);
-    ro.dataDir = opts_.dataDir;
+    ro.dataDir = opts_.profile.empty() ? opts_.dataDir : recordDir(opts_.dataDir, opts_.profile);
     ro.mute = opts_.mute;
     ro.captureLog = opts_.control;
     ro.echo = opts_.control ? (opts_.echoLog ? engine::LogSink::Echo::Stderr : engine::LogSink::Echo::None)

@@ -23,6 +23,9 @@ struct AppOptions {
     bool mute = false;     // no music and no sounds for the whole run
     bool noMusic = false;  // the menu's music switch starts off
     std::string firstScene = "scene_menu";  // --scene: any scene of the game instead of the menu
+    std::string profile;   // a child's own records (game/profile.h); empty: none
+    bool report = false;   // print the parents' report (game/report.h) instead of playing
+    std::filesystem::path reportHtml;  // with report: write it as a page there instead
 };
 
 // Where the pictures and sounds are: the option, else "assets" beside the binary, else the

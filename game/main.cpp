@@ -7,6 +7,7 @@
 #include "game/app.h"
 #include "game/control.h"
 #include "game/options.h"
+#include "game/report.h"
 
 int main(int argc, char** argv) {
     mm::ParsedArgs parsed = mm::parseArgs(std::vector<std::string>(argv + 1, argv + argc));
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
             break;
     }
     const mm::AppOptions& opts = parsed.options;
+    if (opts.report) return mm::runReport(opts, std::cout, std::cerr);
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     mm::App app(opts, ec ? std::filesystem::path() : exe.parent_path());

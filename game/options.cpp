@@ -11,6 +11,7 @@
 
 #include "app/scene_names.h"
 #include "engine/store/record_store.h"
+#include "game/profile.h"
 
 #ifndef MATHMEADOW_VERSION
 #error "MATHMEADOW_VERSION is set by the build from the project's version"
@@ -119,6 +120,28 @@ const std::vector<Option>& options() {
              o.echoLog = true;
              return "";
          }},
+        {"profile", "NAME", "a child's own progress and history, kept in DATA/profiles/NAME (default: none)",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             if (!isValidProfileName(v)) {
+                 // The refused name as the terminal can show it.
+                 std::string shown;
+                 for (unsigned char c : v.substr(0, 64)) shown += c >= 0x20 && c < 0x7f ? char(c) : '?';
+                 return "bad --profile \"" + shown + "\": " + profileNameRule();
+             }
+             o.profile = v;
+             return "";
+         }},
+        {"report", nullptr, "print what was practised (levels, stars, time, facts to practise) and end",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.report = true;
+             return "";
+         }},
+        {"html", "FILE", "with --report: write the report as one web page to FILE",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             if (v.empty()) return "--html needs a file name";
+             o.reportHtml = v;
+             return "";
+         }},
     };
     return table;
 }
@@ -183,6 +206,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
     }
     if (optind < argc) return fail("unknown argument \"" + std::string(argv[optind]) + "\"");
     if (r.options.control && !r.options.headless) return fail("--control needs --headless");
+    if (!r.options.reportHtml.empty() && !r.options.report) return fail("--html needs --report");
     return r;
 }
 

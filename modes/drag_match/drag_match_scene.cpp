@@ -14,6 +14,7 @@
 #include "components/heart_creator.h"
 #include "components/image_table_creator.h"
 #include "components/top_down_image_mover.h"
+#include "modes/drag_match/drag_match_history.h"
 #include "progress/level_manager.h"
 
 namespace mm {
@@ -35,6 +36,7 @@ std::string number(double v) {
 dragMatch::Draw randomDraw() {
     return [](int lo, int hi) { return mRandom(lo, hi); };
 }
+
 }  // namespace
 
 DragMatchScene::DragMatchScene(DragMatchMode mode) : mode_(std::move(mode)) {
@@ -157,6 +159,7 @@ void DragMatchScene::createAnswerTray() {
 void DragMatchScene::show(engine::ScenePhase phase) {
     if (phase != engine::ScenePhase::Did) return;
     gameActive_ = true;
+    shownAt_ = rt().now();
     collisionListener_ =
         rt().physics().addCollisionListener([this](engine::CollisionEvent& e) { onCollision(e); }, guard());
     engine::SoundHandle pop = pop_.handle();
@@ -205,6 +208,8 @@ void DragMatchScene::onTileDragBegin(engine::DisplayObject& o) {
 void DragMatchScene::onTileDragEnd(engine::DisplayObject& o) {
     Tile* t = tileOf(&o);
     if (!t || o.removed()) return;  // matched while dragged: nothing left to put back
+    if (Slot* wrong = slotOf(t->overWrongSlot.get())) wrongDrops_[size_t(wrong->card)].push_back(t->value);
+    t->overWrongSlot = {};
     // Back to the size it had before the drag, so that no tile grows drag by drag.
     o.xScale = t->restXScale;
     o.yScale = t->restYScale;
@@ -231,7 +236,7 @@ void DragMatchScene::onCollision(engine::CollisionEvent& e) {
         print("game not active: onCollision has been ignored");
         return;
     }
-    if (e.phase != "began") return;
+    if (e.phase != "began" && e.phase != "ended") return;
     // Only a tile over a slot is a match: a tile over a tile (two equal results) or
     // anything of another scene is ignored.
     Tile* tile = tileOf(e.object1.get());
@@ -243,7 +248,15 @@ void DragMatchScene::onCollision(engine::CollisionEvent& e) {
     if (!tile || !slot) return;
     auto slotObj = slot->obj.lock();
     auto tileObj = tile->obj.lock();
-    if (!slotObj || !tileObj || !slotObj->fields.value || *slotObj->fields.value != tile->value) return;
+    if (e.phase == "ended") {
+        if (tile->overWrongSlot.get() == slotObj.get()) tile->overWrongSlot = {};
+        return;
+    }
+    if (!slotObj || !tileObj || !slotObj->fields.value) return;
+    if (*slotObj->fields.value != tile->value) {
+        tile->overWrongSlot = slot->obj;  // a wrong answer if the tile is dropped here
+        return;
+    }
 
     solvedCount_ += 1;
     placeNumberInCard(*slot, tile->value);
@@ -272,7 +285,10 @@ void DragMatchScene::checkAnswer(const Tile& tile) {
     bool correct = tile.value == exercises_[0].answer || tile.value == exercises_[1].answer;
     if (!correct) return;
     if (showsCorrectImage(myScore)) showAnswerFeedback();
-    if (solvedCount_ == 2) awardHeart(completion_);
+    if (solvedCount_ == 2) {
+        UnitOutcome outcome = awardHeart(completion_);
+        recordSolvedPair(mode_.mode, level(), exercises_, wrongDrops_, rt().now() - shownAt_, outcome, manager_);
+    }
     correctSounds_.playCorrectSound();
 }
 

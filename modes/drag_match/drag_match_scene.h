@@ -83,6 +83,7 @@ class DragMatchScene : public engine::Scene {
         int id = 0;
         int value = 0;
         double restXScale = 1, restYScale = 1;
+        engine::Handle<> overWrongSlot;  // a slot of another value it overlaps now
     };
     struct Slot {
         engine::Handle<> obj;
@@ -126,6 +127,10 @@ class DragMatchScene : public engine::Scene {
     bool leaving_ = false;  // a next button was released
     std::vector<int> answers_;
     double tileTextSize_ = 0;
+    // For the exercise history: the game time of the show, and per card the values
+    // dropped on it that were not its answer.
+    double shownAt_ = 0;
+    std::array<std::vector<int>, 2> wrongDrops_;
 
     std::shared_ptr<engine::Group> tray_, overlay_;
     std::array<std::shared_ptr<ExerciseCard>, 2> cards_;

@@ -28,6 +28,7 @@ struct TestOptions {
     std::string environment = "device";
     std::filesystem::path dataDir;  // empty: a fresh temporary one
     bool noMusic = false;           // --no-music
+    std::string profile;            // --profile: records under dataDir/profiles/NAME
 };
 
 class TestApp {
@@ -41,6 +42,7 @@ public:
         a.seed = o.seed;
         a.environment = o.environment;
         a.noMusic = o.noMusic;
+        a.profile = o.profile;
         dataDir_ = o.dataDir.empty() ? data_.path() : o.dataDir;
         a.dataDir = dataDir_;
         app_ = std::make_unique<mm::App>(a);

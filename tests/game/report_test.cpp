@@ -1,0 +1,227 @@
+// The parents' report from records laid out by hand: what it counts per mode, which facts it
+// lists and how they read, and that reading changes nothing in the data directory.
+#include "game/report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/store/record_store.h"
+#include "progress/history.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+namespace history = mm::history;
+
+namespace {
+
+constexpr std::int64_t NOW = 1798113600;  // 2026-12-24T12:00:00Z
+constexpr std::int64_t DAY = 24 * 3600;
+
+history::Unit unit(const std::string& mode, int level, std::vector<history::Exercise> exercises, double ms,
+                   std::int64_t date, bool finished = false, int stars = 0) {
+    history::Unit u;
+    u.mode = mode;
+    u.level = level;
+    u.exercises = std::move(exercises);
+    u.ms = ms;
+    u.date = date;
+    u.finished = finished;
+    u.stars = stars;
+    return u;
+}
+
+history::Exercise sum(int a, int b, std::vector<int> wrong = {}) {
+    return {{a, b, a + b}, 2, std::move(wrong)};
+}
+
+void progressRecord(engine::RecordStore& store, const std::string& name, std::vector<bool> locked,
+                    std::vector<int> stars) {
+    engine::Record* r = store.open(name);
+    r->set("locked", engine::makeList(locked));
+    r->set("starsOnLevel", engine::makeList(stars));
+    r->set("levelScores", engine::makeList(std::vector<int>(stars.size(), 0)));
+    r->set("currentPage", 1);
+    ASSERT_TRUE(store.save(name));
+}
+
+TEST(ReportFacts, EachModeReadsWithItsSign) {
+    struct Case {
+        const char* mode;
+        std::vector<int> shown;
+        int hidden;
+        const char* text;
+    } cases[] = {
+        {"addition", {7, 8, 15}, 2, "7 + 8"},
+        {"subtraction", {9, 4, 5}, 2, "9 \u2212 4"},
+        {"multiplication", {3, 4, 12}, 2, "3 \u00d7 4"},
+        {"division", {12, 3, 4}, 2, "12 \u00f7 3"},
+        {"addition", {7, 8, 15}, 1, "7 + _ = 15"},
+        {"missing_number", {3, 4, 5, 6}, 2, "3, 4, _, 6"},
+        {"missing_number", {10, 11, 12}, 0, "_, 11, 12"},
+        {"counting", {7}, 0, "count 7"},
+        {"comparison", {12}, 0, "match 12"},
+    };
+    for (auto& c : cases) EXPECT_EQ(mm::factText(c.mode, c.shown, c.hidden), c.text) << c.mode;
+}
+
+class ReportOf : public ::testing::Test {
+  protected:
+    mmtest::TempDir tmp;
+    engine::RecordStore store{tmp.path()};
+
+    void add(const history::Unit& u) { ASSERT_TRUE(history::append(store, u)); }
+    mm::Report report() { return mm::buildReport(store, NOW); }
+};
+
+TEST_F(ReportOf, ModesPlayedWithTheirLevelsStarsFinishesAndTime) {
+    std::vector<bool> locked(60, true);
+    std::vector<int> stars(60, 0);
+    locked[0] = locked[1] = locked[2] = false;
+    stars[0] = 3;
+    stars[1] = 2;
+    progressRecord(store, "zorblm_levels_addition", locked, stars);
+    add(unit("addition", 1, {sum(1, 2), sum(2, 2)}, 60000, NOW - 9 * DAY, true, 1));  // before the week
+    add(unit("addition", 1, {sum(1, 3), sum(2, 3)}, 30000, NOW - 2 * DAY, true, 3));
+    add(unit("addition", 2, {sum(4, 3), sum(2, 5)}, 15500, NOW - DAY));
+    add(unit("addition", 2, {sum(4, 4), sum(2, 6)}, 15000, NOW - DAY, true, 2));
+    add(unit("counting", 3, {{{7}, 0, {}}}, 4000, NOW - 3600));
+
+    mm::Report r = report();
+    ASSERT_EQ(r.modes.size(), 2u) << "only the modes played";
+    // In the menu's order: counting comes first.
+    ASSERT_EQ(r.modes[0].mode, "counting");
+    const mm::ModeReport& a = r.modes[1];
+    EXPECT_EQ(a.mode, "addition");
+    EXPECT_EQ(a.totalLevels, 60);
+    EXPECT_EQ(a.levelsOpen, 3);
+    EXPECT_EQ(a.stars[0], 3);
+    EXPECT_EQ(a.stars[1], 2);
+    EXPECT_EQ(a.stars[2], 0);
+    ASSERT_EQ(a.finishedLastWeek.size(), 2u);
+    EXPECT_EQ(a.finishedLastWeek[0].level, 1);
+    EXPECT_EQ(a.finishedLastWeek[0].stars, 3) << "the finish of this week, not the older one";
+    EXPECT_EQ(a.finishedLastWeek[1].level, 2);
+    EXPECT_EQ(a.msPlayed, 120500);
+    EXPECT_EQ(a.msLastWeek, 60500);
+    // Counting has no progress record here, only history: it is listed as a new record reads.
+    EXPECT_EQ(r.modes[0].levelsOpen, 1);
+    EXPECT_EQ(r.modes[0].msPlayed, 4000);
+
+    const std::string plain = mm::plainReport(r);
+    for (const char* line :
+         {"Addition\n", "  levels open: 3 of 60\n", "  stars: level 1: 3 stars, level 2: 2 stars\n",
+          "  finished in the last 7 days: level 1 (3 stars), level 2 (2 stars)\n",
+          "  time played: 2 min 1 s (last 7 days: 1 min 1 s)\n", "Counting\n", "  stars: none yet\n",
+          "  none: no wrong answers so far\n"})
+        EXPECT_NE(plain.find(line), std::string::npos) << "missing [" << line << "] in\n" << plain;
+}
+
+TEST_F(ReportOf, TheTenFactsMostOftenMissed) {
+    // Twelve facts missed: fact n missed n times over n + 1 tries; two never missed.
+    std::map<std::string, std::pair<int, int>> expected;
+    for (int n = 1; n <= 12; ++n) {
+        for (int t = 0; t <= n; ++t) {
+            std::vector<int> wrong = t < n ? std::vector<int>{99} : std::vector<int>{};
+            add(unit("addition", 1, {sum(n, 10, wrong), sum(0, 1)}, 1000, NOW));
+        }
+    }
+    add(unit("counting", 1, {{{7}, 0, {5, 6, 8}}}, 1000, NOW));
+    add(unit("counting", 1, {{{7}, 0, {}}}, 1000, NOW));
+
+    mm::Report r = report();
+    ASSERT_EQ(r.missed.size(), mm::MAX_FACTS);
+    EXPECT_EQ(r.missed[0].text, "12 + 10");
+    EXPECT_EQ(r.missed[0].tries, 13);
+    EXPECT_EQ(r.missed[0].wrong, 12);
+    for (size_t i = 1; i < r.missed.size(); ++i)
+        EXPECT_GE(r.missed[i - 1].wrong, r.missed[i].wrong) << "most often missed first";
+    // count 7 (2 tries, 3 wrong) ties with 3 + 10 (4 tries, 3 wrong), goes after it and so out of the ten.
+    std::vector<std::string> texts;
+    for (auto& f : r.missed) texts.push_back(f.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"12 + 10", "11 + 10", "10 + 10", "9 + 10", "8 + 10", "7 + 10",
+                                               "6 + 10", "5 + 10", "4 + 10", "3 + 10"}));
+    const std::string plain = mm::plainReport(r);
+    EXPECT_NE(plain.find("  12 + 10: 13 tries, 12 wrong\n"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("  0 + 1:"), std::string::npos) << "a fact never missed is no fact to practise";
+}
+
+TEST_F(ReportOf, TiesGoToTheFactShownMoreOften) {
+    add(unit("counting", 2, {{{7}, 0, {5, 6}}}, 1000, NOW));
+    add(unit("addition", 1, {sum(2, 3, {4}), sum(1, 1)}, 1000, NOW));
+    add(unit("addition", 1, {sum(2, 3, {6}), sum(1, 2)}, 1000, NOW));
+    add(unit("addition", 1, {sum(2, 3), sum(1, 3)}, 1000, NOW));
+    mm::Report r = report();
+    ASSERT_EQ(r.missed.size(), 2u);
+    EXPECT_EQ(r.missed[0].text, "2 + 3");
+    EXPECT_EQ(r.missed[0].tries, 3);
+    EXPECT_EQ(r.missed[1].text, "count 7");
+    EXPECT_NE(mm::plainReport(r).find("  count 7: 1 try, 2 wrong\n"), std::string::npos);
+}
+
+TEST_F(ReportOf, ADataDirectoryIsReadNotChanged) {
+    progressRecord(store, "zorblm_levels_addition", {false, true}, {0, 0});
+    add(unit("addition", 1, {sum(1, 1, {3})}, 1000, NOW));
+    mmtest::writeFile(tmp.path() / "zorblm_levels_subtraction.json", "{broken");
+    mmtest::writeFile(tmp.path() / ".zorblm_levels_addition.json.tmp-1-1", "left by a crash");
+    auto listing = [&] {
+        std::map<std::string, std::string> files;
+        for (auto& e : fs::directory_iterator(tmp.path()))
+            files[e.path().filename()] = mmtest::readFile(e.path());
+        return files;
+    };
+    const auto before = listing();
+    mm::AppOptions o;
+    o.dataDir = tmp.path();
+    std::ostringstream out, err;
+    EXPECT_EQ(mm::runReport(o, out, err), 0);
+    EXPECT_EQ(listing(), before);
+    EXPECT_NE(out.str().find("Addition"), std::string::npos);
+    EXPECT_EQ(out.str().find("Subtraction"), std::string::npos) << "an unreadable record is no play";
+}
+
+TEST(ReportProfiles, AProfileNeverPlayedIsSaidSoWithTheOnesThereAre) {
+    mmtest::TempDir tmp;
+    fs::create_directories(tmp.path() / "profiles" / "Ann");
+    fs::create_directories(tmp.path() / "profiles" / "Ben 2");
+    mm::AppOptions o;
+    o.dataDir = tmp.path();
+    o.profile = "Anne";
+    std::ostringstream out, err;
+    EXPECT_EQ(mm::runReport(o, out, err), 1);
+    EXPECT_NE(err.str().find("no profile \"Anne\""), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Ann, Ben 2"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(tmp.path() / "profiles" / "Anne")) << "a report makes no profile";
+
+    o.profile = "Ann";
+    std::ostringstream out2, err2;
+    EXPECT_EQ(mm::runReport(o, out2, err2), 0) << err2.str();
+    EXPECT_NE(out2.str().find("what Ann practised"), std::string::npos) << out2.str();
+    EXPECT_NE(out2.str().find("Nothing played yet."), std::string::npos);
+}
+
+TEST(ReportPage, WrittenWholeOrNotAtAll) {
+    mmtest::TempDir tmp;
+    mm::AppOptions o;
+    o.dataDir = tmp.path();
+    o.report = true;
+    o.reportHtml = tmp.path() / "no such folder" / "report.html";
+    std::ostringstream out, err;
+    EXPECT_EQ(mm::runReport(o, out, err), 1);
+    EXPECT_NE(err.str().find("could not write the report"), std::string::npos);
+    o.reportHtml = tmp.path() / "report.html";
+    EXPECT_EQ(mm::runReport(o, out, err), 0);
+    const std::string page = mmtest::readFile(o.reportHtml);
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    size_t leftovers = 0;
+    for (auto& e : fs::directory_iterator(tmp.path()))
+        leftovers += e.path().filename().string().find(".tmp-") != std::string::npos;
+    EXPECT_EQ(leftovers, 0u);
+}
+
+}  // namespace
