@@ -19,6 +19,20 @@ std::string usage() {
            "                  [--environment simulator|device] [--headless] [--control] [--echo-log]\n";
 }
 
+namespace {
+// WxH with both sides from 64 to 16384: digits only (no sign, no space), out of range refused.
+bool parseScreenSize(const std::string& v, int& w, int& h) {
+    auto side = [](const char* from, const char* to, int& out) {
+        if (from == to || *from < '0' || *from > '9') return false;
+        auto [p, ec] = std::from_chars(from, to, out);
+        return ec == std::errc() && p == to && out >= 64 && out <= 16384;
+    };
+    size_t x = v.find_first_of("xX");
+    return x != std::string::npos && side(v.data(), v.data() + x, w) &&
+           side(v.data() + x + 1, v.data() + v.size(), h);
+}
+}  // namespace
+
 std::optional<AppOptions> parseArgs(const std::vector<std::string>& args, std::string& error, bool& help) {
     AppOptions o;
     help = false;
@@ -45,10 +59,8 @@ std::optional<AppOptions> parseArgs(const std::vector<std::string>& args, std::s
         } else if (a == "--screen") {
             auto v = value("a size like 1024x768");
             if (!v) return std::nullopt;
-            int w = 0, h = 0, used = 0;
-            char x = 0;
-            if (std::sscanf(v->c_str(), "%d%c%d%n", &w, &x, &h, &used) != 3 || size_t(used) != v->size() ||
-                (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 || h > 16384) {
+            int w = 0, h = 0;
+            if (!parseScreenSize(*v, w, h)) {
                 error = "bad --screen \"" + *v + "\": expected WxH, e.g. 1024x768";
                 return std::nullopt;
             }

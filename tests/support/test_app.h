@@ -27,6 +27,7 @@ struct TestOptions {
     uint64_t seed = 42;
     std::string environment = "device";
     std::filesystem::path dataDir;  // empty: a fresh temporary one
+    std::filesystem::path assetDir;  // empty: the build's own
 };
 
 class TestApp {
@@ -41,6 +42,7 @@ public:
         a.environment = o.environment;
         dataDir_ = o.dataDir.empty() ? data_.path() : o.dataDir;
         a.dataDir = dataDir_;
+        a.assetDir = o.assetDir;
         app_ = std::make_unique<mm::App>(a);
         control_ = std::make_unique<mm::Controller>(*app_);
         app_->runtime().frame();
