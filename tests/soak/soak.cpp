@@ -112,6 +112,7 @@ class Soak {
     bool send(const std::string& line) {
         if (failed_) return false;
         if (log_) *log_ << line << "\n" << std::flush;
+        countEvents(line);
         recent_.push_back(line);
         if (recent_.size() > 20) recent_.pop_front();
         ++commands_;
@@ -167,9 +168,18 @@ class Soak {
         if (rt().scenes().transitioning()) fail("a scene change did not end in 10 s");
     }
 
-    void event(long n = 1) {
+    // Input events a command delivers, read from the command itself so that a replay counts
+    // as the run did.
+    void countEvents(const std::string& line) {
+        std::istringstream in(line);
+        std::string cmd, word, last;
+        in >> cmd;
+        while (in >> word) last = word;
+        long n = cmd == "tap" ? 2 : cmd == "touch" || cmd == "key" ? 1 : 0;
+        if (cmd == "drag") n = std::strtol(last.c_str(), nullptr, 10) + 2;
         events_ += n;
         eventsHere_ += n;
+        if (line == "key back up") ++backsHere_;
     }
 
     // One random action.
@@ -214,7 +224,6 @@ class Soak {
             int steps = pick(1, 15);
             send("drag " + num(from->x) + " " + num(from->y) + " " + num(tx) + " " + num(ty) + " " +
                  std::to_string(steps));
-            event(steps + 2);
         } else if (roll < 75) {
             oddTouches(touchable);
         } else if (roll < 81) {
@@ -228,14 +237,10 @@ class Soak {
         if (rt().scenes().transitioning()) settle();
     }
 
-    void tap(double x, double y) {
-        send("tap " + num(x) + " " + num(y));
-        event(2);
-    }
+    void tap(double x, double y) { send("tap " + num(x) + " " + num(y)); }
 
     void touch(const char* phase, double x, double y) {
         send(std::string("touch ") + phase + " " + num(x) + " " + num(y));
-        event();
     }
 
     // Touch phases out of their order: moves and ends with no start, starts twice,
@@ -256,19 +261,14 @@ class Soak {
         const auto& target = mm::backKey::sceneName();
         bool leaves = !(target && *target == "exit");  // from the menu the back key ends the game
         int kind = pick(0, 5);
-        if (kind < 4 || !leaves) send("key back down"), event();
-        if (leaves && kind != 4) {
-            send("key back up");
-            event();
-            ++backsHere_;
-        }
+        if (kind < 4 || !leaves) send("key back down");
+        if (leaves && kind != 4) send("key back up");
     }
 
     // Replays a logged run: the same commands, the same checks.
     bool replay(std::istream& in) {
         for (std::string line; std::getline(in, line) && !failed_;) {
             send(line);
-            event();
         }
         return !failed_;
     }
@@ -389,6 +389,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     log.close();
-    std::remove(logPath.c_str());
+    if (o.log.empty()) std::remove(logPath.c_str());  // a named one is kept
     return 0;
 }
