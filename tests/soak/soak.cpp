@@ -8,8 +8,13 @@
 //   soak [--events N] [--seed S] [--log FILE]   a run; every command goes to the log
 //   soak --replay FILE --seed S                  the same commands again, with the same checks
 //
-// The log holds plain control commands, so `mathmeadow --headless --control --seed S < FILE`
-// replays it through the real binary as well.
+// MATHMEADOW_SOAK_EVENTS and MATHMEADOW_SOAK_SEED set the defaults (50000 events; a fresh
+// seed, printed). The log holds plain control commands, so that
+// `mathmeadow --headless --control --seed S < FILE` replays it through the real binary too.
+//
+// The menu's baseline is its counts in the first frame after a scene change back to it ends.
+// Returns sooner than QUIET_MS after leaving it are not compared: the advert that a mode choice
+// schedules lives on the app's own timers and overlay, not a scene's.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
