@@ -233,9 +233,12 @@ json Controller::handle(const std::string& line, bool& quit) {
             return bad("goto: a scene change is still running");
         frames(1);
     } else if (cmd == "quit") {
+        if (!rest()) return bad("usage: quit");
         quit = true;
     } else {
-        return bad("unknown command \"" + cmd + "\"");
+        // Only the start of it: the answer to a huge line must not be as huge.
+        constexpr size_t ECHO_MAX = 80;
+        return bad("unknown command \"" + cmd.substr(0, ECHO_MAX) + (cmd.size() > ECHO_MAX ? "...\"" : "\""));
     }
     if (r.quitRequested()) quit = true;
     return answer(true);

@@ -1,12 +1,16 @@
 #include "engine/display/resources.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 
 namespace engine {
@@ -57,19 +61,83 @@ void Resources::logOnce(const std::string& key, const std::string& line) {
     if (logged_.insert(key).second && log_) log_(line);
 }
 
+SDL_RWops* openRegularFile(const std::filesystem::path& path, std::string& why) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ENOENT ? "" : std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(f, SDL_TRUE);
+    if (!rw) {
+        why = SDL_GetError();
+        std::fclose(f);
+    }
+    return rw;
+}
+
+SDL_Surface* Resources::decodePicture(const std::string& file) {
+    auto path = resolve(file);
+    auto refuse = [&](const std::string& what, const std::string& cause) -> SDL_Surface* {
+        logOnce(file,
+                what + " picture \"" + file + "\" (" + path.string() + cause + "): drawing a placeholder");
+        return nullptr;
+    };
+    auto outOfRange = [](long long w, long long h) {
+        return w < 1 || h < 1 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE;
+    };
+    auto sizeText = [](long long w, long long h) {
+        return std::to_string(w) + "x" + std::to_string(h) + ", not 1 to " +
+               std::to_string(MAX_PICTURE_SIDE) + " a side";
+    };
+    std::string why;
+    SDL_RWops* rw = openRegularFile(path, why);
+    if (!rw) {
+        if (why.empty()) return refuse("missing", "");
+        return refuse("missing", why == "not a regular file" ? " is " + why : ": " + why);
+    }
+    unsigned char head[24] = {};
+    if (SDL_RWread(rw, head, 1, sizeof head) != sizeof head ||
+        std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+        SDL_RWclose(rw);
+        return refuse("unreadable", " is not a PNG");
+    }
+    // A damaged header can claim any size: refused before the decoder allocates for it.
+    if (long long w = be32(head + 16), h = be32(head + 20); outOfRange(w, h)) {
+        SDL_RWclose(rw);
+        return refuse("damaged", " claims " + sizeText(w, h));
+    }
+    SDL_RWseek(rw, 0, RW_SEEK_SET);
+    SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, "PNG");
+    if (!s) return refuse("unreadable", std::string(": ") + IMG_GetError());
+    if (outOfRange(s->w, s->h)) {
+        std::string size = sizeText(s->w, s->h);
+        SDL_FreeSurface(s);
+        return refuse("damaged", " is " + size);
+    }
+    return s;
+}
+
 std::optional<Size> Resources::imageSize(const std::string& file) {
     if (auto it = images_.find(file); it != images_.end()) return it->second;
     std::optional<Size> result;
-    auto path = resolve(file);
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[24] = {};
-    if (!in) {
-        logOnce(file, "missing picture \"" + file + "\" (" + path.string() + "): drawing a placeholder");
-    } else if (!in.read(reinterpret_cast<char*>(head), 24) || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 ||
-               std::memcmp(head + 12, "IHDR", 4) != 0) {
-        logOnce(file, "unreadable picture \"" + file + "\" (" + path.string() + " is not a PNG): drawing a placeholder");
-    } else {
-        result = Size{double(be32(head + 16)), double(be32(head + 20))};
+    // Measured on the decoded picture: a header alone may lie about it.
+    if (SDL_Surface* s = decodePicture(file)) {
+        result = Size{double(s->w), double(s->h)};
+        SDL_FreeSurface(s);
     }
     images_[file] = result;
     return result;

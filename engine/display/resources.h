@@ -12,12 +12,21 @@
 #include "engine/display/display.h"
 
 typedef struct _TTF_Font TTF_Font;
+struct SDL_RWops;
+struct SDL_Surface;
 
 namespace engine {
 
 struct Size {
     double w = 0, h = 0;
 };
+
+// No picture of the game comes near this on a side; a bigger one is taken as damaged.
+constexpr int MAX_PICTURE_SIDE = 8192;
+
+// Opens a file for reading only when it is a regular file: a FIFO or a device would block
+// or never end. nullptr when it cannot be opened, with `why` set (empty when it is not there).
+SDL_RWops* openRegularFile(const std::filesystem::path& path, std::string& why);
 
 class Resources {
 public:
@@ -26,9 +35,11 @@ public:
     Resources(const Resources&) = delete;
     Resources& operator=(const Resources&) = delete;
 
-    // Natural size of a picture; nullopt (and one log line per file) when it is missing
-    // or not a readable PNG.
+    // Natural size of a picture, as decoded; nullopt (and one log line per file) when it is
+    // missing, not a regular file, not a readable PNG, or larger than MAX_PICTURE_SIDE.
     std::optional<Size> imageSize(const std::string& file);
+    // The decoded picture (the caller frees it), refused as imageSize says; nullptr then.
+    SDL_Surface* decodePicture(const std::string& file);
     Size textSize(const std::string& text, FontKind font, double size);
     std::filesystem::path resolve(const std::string& file) const { return root_ / file; }
     const std::filesystem::path& root() const { return root_; }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/physics/physics.h"
+#include "engine/platform/file_write.h"
 #include "engine/platform/window_icon.h"
 #include "engine/render/renderer.h"
 
@@ -15,6 +16,30 @@ namespace engine {
 namespace {
 Runtime* gCurrent = nullptr;
 std::uint64_t gRuns = 0;
+
+// An SDL stream that appends whatever is written to a string.
+bool encodePng(SDL_Surface* surface, std::string& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* c) -> Sint64 {
+        return Sint64(static_cast<std::string*>(c->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* c, Sint64, int) -> Sint64 {
+        return Sint64(static_cast<std::string*>(c->hidden.unknown.data1)->size());
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t n) -> size_t {
+        static_cast<std::string*>(c->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
+        return n;
+    };
+    rw->close = [](SDL_RWops* c) -> int {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    return IMG_SavePNG_RW(surface, rw, 1) == 0 && !out.empty();
+}
 
 std::string keyName(SDL_Keycode k) {
     switch (k) {
@@ -278,8 +303,14 @@ bool Runtime::screenshot(const std::filesystem::path& png, std::string* error) {
         if (error) *error = std::string("cannot draw offscreen: ") + SDL_GetError();
         return false;
     }
-    if (IMG_SavePNG(offSurface_, png.c_str()) != 0) {
-        if (error) *error = std::string("cannot write ") + png.string() + ": " + IMG_GetError();
+    // Encoded in memory first, so that nothing touches the file until the picture is whole.
+    std::string bytes;
+    if (!encodePng(offSurface_, bytes)) {
+        if (error) *error = std::string("cannot encode the screenshot: ") + IMG_GetError();
+        return false;
+    }
+    if (std::string why = writeWholeFile(png, bytes); !why.empty()) {
+        if (error) *error = "cannot write " + png.string() + ": " + why;
         return false;
     }
     return true;

@@ -29,6 +29,7 @@ struct TestOptions {
     std::filesystem::path dataDir;  // empty: a fresh temporary one
     bool noMusic = false;           // --no-music
     std::string profile;            // --profile: records under dataDir/profiles/NAME
+    std::filesystem::path assetDir;  // empty: the build's own
 };
 
 class TestApp {
@@ -45,6 +46,7 @@ public:
         a.profile = o.profile;
         dataDir_ = o.dataDir.empty() ? data_.path() : o.dataDir;
         a.dataDir = dataDir_;
+        a.assetDir = o.assetDir;
         app_ = std::make_unique<mm::App>(a);
         control_ = std::make_unique<mm::Controller>(*app_);
         app_->runtime().frame();
