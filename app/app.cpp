@@ -16,7 +16,8 @@ MyScore myScore;
 
 std::string usage() {
     return "usage: mathmeadow [--screen WxH] [--fullscreen] [--data-dir DIR] [--assets DIR] [--seed N]\n"
-           "                  [--environment simulator|device] [--headless] [--control] [--echo-log]\n";
+           "                  [--environment simulator|device] [--headless] [--control] [--echo-log]\n"
+           "                  [--renderer auto|gpu|software]\n";
 }
 
 std::optional<AppOptions> parseArgs(const std::vector<std::string>& args, std::string& error, bool& help) {
@@ -84,6 +85,15 @@ std::optional<AppOptions> parseArgs(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.environment = *v;
+        } else if (a == "--renderer") {
+            auto v = value("auto, gpu or software");
+            if (!v) return std::nullopt;
+            auto r = engine::parseRendererRequest(*v);
+            if (!r) {
+                error = "bad --renderer \"" + *v + "\": expected auto, gpu or software";
+                return std::nullopt;
+            }
+            o.renderer = *r;
         } else {
             error = "unknown argument \"" + a + "\"";
             return std::nullopt;
@@ -112,10 +122,13 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.environment = opts_.environment;
     ro.assetRoot = findAssetDir(opts_, exeDir);
     ro.dataDir = opts_.dataDir;
+    ro.renderer = opts_.renderer;
     ro.captureLog = opts_.control;
     ro.echo = opts_.control ? (opts_.echoLog ? engine::LogSink::Echo::Stderr : engine::LogSink::Echo::None)
                             : engine::LogSink::Echo::Stdout;
     runtime_ = std::make_unique<engine::Runtime>(ro);
+    // A window run without a window stops here: main says why.
+    if (!runtime_->windowError().empty()) return;
 
     // 1. globals, 2. constants (compile-time), 3. the level score
     initGlobals(*runtime_);

@@ -20,6 +20,7 @@ struct AppOptions {
     std::filesystem::path assetDir;  // empty: beside the binary, or the build's tree
     std::optional<uint64_t> seed;
     std::string environment = "device";
+    engine::RendererRequest renderer = engine::RendererRequest::Auto;
 };
 
 // Parses the command line. On error returns nullopt and sets `error` to the message;
