@@ -72,7 +72,7 @@ std::vector<Span> spans(int srcN, int outN) {
     return out;
 }
 
-Uint8 channel(float v) { return Uint8(std::clamp(std::lround(v), 0L, 255L)); }
+Uint8 channel(float v) { return Uint8(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 
 }  // namespace
 

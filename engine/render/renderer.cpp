@@ -257,9 +257,10 @@ void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const s
             double x1 = std::max({px[0].x, px[1].x, px[2].x, px[3].x});
             double y0 = std::min({px[0].y, px[1].y, px[2].y, px[3].y});
             double y1 = std::max({px[0].y, px[1].y, px[2].y, px[3].y});
-            SDL_Rect rect{int(std::lround(x0)), int(std::lround(y0)), 0, 0};
-            rect.w = int(std::lround(x1)) - rect.x;
-            rect.h = int(std::lround(y1)) - rect.y;
+            // The size is rounded apart from the place, so that a picture on the move keeps
+            // one pixel size (and one scaled copy) wherever it is.
+            int pw = int(std::lround(x1 - x0)), ph = int(std::lround(y1 - y0));
+            SDL_Rect rect{int(std::lround(cx - pw / 2.0)), int(std::lround(cy - ph / 2.0)), pw, ph};
             if (tex) {  // a text: its own pixels, centred where the object is
                 rect = {int(std::lround(cx - tex->w / 2.0)), int(std::lround(cy - tex->h / 2.0)), tex->w, tex->h};
             }
