@@ -12,9 +12,14 @@ namespace {
 
 using benchgame::celebrating;
 
+// The same counters for every benchmark of the program, as the CSV output needs: how
+// many frames of the run were drawn in full (the rest in part or not at all).
 void counters(benchmark::State& state, engine::Runtime& rt) {
     state.counters["objects"] = double(engine::DisplayObject::liveCount());
     state.counters["tweens"] = double(rt.tweens().activeCount());
+    const engine::Renderer* r = rt.offscreenRenderer();
+    double drawn = r ? double(r->stats().full + r->stats().partial + r->stats().skipped) : 0;
+    state.counters["share_full"] = drawn > 0 ? double(r->stats().full) / drawn : 0;
 }
 
 // 150 frames: five seconds of the ten the celebration lasts before the chooser returns.
