@@ -60,6 +60,35 @@ const Color PLACEHOLDER{1, 0.4, 0.7, 0.8};  // a missing picture: visible but ha
 constexpr size_t MAX_RECTS = 48;
 constexpr double MAX_PARTIAL_SHARE = 0.6;
 
+constexpr SDL_Color WHITE{255, 255, 255, 255};
+std::uint32_t pack(SDL_Color c) { return std::uint32_t(c.r) << 24 | std::uint32_t(c.g) << 16 | c.b << 8 | c.a; }
+bool plain(SDL_Color c) { return pack(c) == 0xFFFFFFFFu; }
+bool sameColor(SDL_Color a, SDL_Color b) { return pack(a) == pack(b); }
+
+// Multiplies the tint and alpha into the pixels (the surface is in `formats`' alpha format
+// afterwards, unless it stays opaque), as the blit would multiply them each frame.
+SDL_Surface* tinted(SDL_Surface* s, SDL_Color tint, const PictureFormats& formats) {
+    if (plain(tint)) return s;
+    SDL_Surface* t = s->format->format == formats.alpha ? s : SDL_ConvertSurfaceFormat(s, formats.alpha, 0);
+    if (t != s) SDL_FreeSurface(s);
+    if (!t) return nullptr;
+    const SDL_PixelFormat* f = t->format;
+    auto mul = [](Uint32 v, Uint8 m) { return (v * m + 127) / 255; };
+    SDL_LockSurface(t);
+    for (int y = 0; y < t->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch);
+        for (int x = 0; x < t->w; ++x) {
+            Uint32 p = row[x];
+            row[x] = mul((p & f->Rmask) >> f->Rshift, tint.r) << f->Rshift |
+                     mul((p & f->Gmask) >> f->Gshift, tint.g) << f->Gshift |
+                     mul((p & f->Bmask) >> f->Bshift, tint.b) << f->Bshift |
+                     mul((p & f->Amask) >> f->Ashift, tint.a) << f->Ashift;
+        }
+    }
+    SDL_UnlockSurface(t);
+    return t;
+}
+
 bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
 long area(const SDL_Rect& r) { return long(r.w) * r.h; }
 bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
@@ -160,8 +189,18 @@ Renderer::Texture Renderer::makeTexture(SDL_Surface* s, bool opaque) {
     return t;
 }
 
-const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h) {
-    auto key = std::make_tuple(file, w, h);
+Renderer::Rest Renderer::rest(const DisplayObject* obj, int part, int w, int h, SDL_Color c) {
+    auto key = std::make_pair(obj, part);
+    nextSeen_[key] = {w, h, c};
+    auto last = seen_.find(key);
+    if (last == seen_.end()) return Rest::New;
+    if (last->second.w != w || last->second.h != h) return Rest::Resized;
+    if (!sameColor(last->second.color, c)) return Rest::Retinted;
+    return Rest::Same;
+}
+
+const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h, SDL_Color tint) {
+    auto key = std::make_tuple(file, w, h, pack(tint));
     if (auto it = pictures_.find(key); it != pictures_.end()) {
         it->second.lastDrawn = frame_;
         return it->second.tex ? &it->second : nullptr;
@@ -175,14 +214,16 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
         return nullptr;
     }
     ++stats_.scaled;
-    Texture t = makeTexture(p.surface, p.opaque);
+    p.surface = tinted(p.surface, tint, formats_);
+    if (!p.surface) return nullptr;
+    Texture t = makeTexture(p.surface, p.opaque && tint.a == 255);
     SDL_FreeSurface(p.surface);
     auto& entry = pictures_[key] = t;
     return entry.tex ? &entry : nullptr;
 }
 
-const Renderer::Texture* Renderer::text(const Text& t, int px) {
-    auto key = std::make_tuple(t.text(), int(t.font()), px);
+const Renderer::Texture* Renderer::text(const Text& t, int px, SDL_Color tint) {
+    auto key = std::make_tuple(t.text(), int(t.font()), px, pack(tint));
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastDrawn = frame_;
         return it->second.tex ? &it->second : nullptr;
@@ -190,10 +231,12 @@ const Renderer::Texture* Renderer::text(const Text& t, int px) {
     Texture tex;
     tex.lastDrawn = frame_;
     if (TTF_Font* f = res_.font(t.font(), px); f && !t.text().empty()) {
-        if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{255, 255, 255, 255})) {
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{tint.r, tint.g, tint.b, 255})) {
             if (SDL_Surface* c = SDL_ConvertSurfaceFormat(s, formats_.alpha, 0)) {
-                tex = makeTexture(c, false);
-                SDL_FreeSurface(c);
+                if ((c = tinted(c, SDL_Color{255, 255, 255, tint.a}, formats_))) {
+                    tex = makeTexture(c, false);
+                    SDL_FreeSurface(c);
+                }
             }
             SDL_FreeSurface(s);
         }
@@ -204,7 +247,8 @@ const Renderer::Texture* Renderer::text(const Text& t, int px) {
 
 bool Renderer::Quad::same(const Quad& o) const {
     auto eqColor = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
-    if (kind != o.kind || texId != o.texId || !eqColor(color, o.color) || !SDL_RectEquals(&dst, &o.dst) ||
+    if (kind != o.kind || texId != o.texId || !eqColor(color, o.color) || !eqColor(mod, o.mod) ||
+        !SDL_RectEquals(&dst, &o.dst) ||
         !SDL_RectEquals(&bounds, &o.bounds))
         return false;
     if (kind == Kind::CopyEx)
@@ -217,7 +261,7 @@ bool Renderer::Quad::same(const Quad& o) const {
 }
 
 void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const std::string* file, Color c,
-                       double dx, double dy) {
+                       double dx, double dy, SDL_Color mod) {
     Point px[4];
     for (int i = 0; i < 4; ++i)
         px[i] = {lb_.offsetX + (it.corners[i].x + dx) * lb_.scale, lb_.offsetY + (it.corners[i].y + dy) * lb_.scale};
@@ -226,6 +270,7 @@ void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const s
     q.obj = it.obj;
     q.part = part;
     q.color = {u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+    q.mod = tex ? mod : q.color;
     double ux = px[1].x - px[0].x, uy = px[1].y - px[0].y;  // along the top edge
     double vx = px[3].x - px[0].x, vy = px[3].y - px[0].y;  // down the left edge
     double w = std::hypot(ux, uy), h = std::hypot(vx, vy);
@@ -233,17 +278,19 @@ void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const s
     const bool square = std::abs(ux * vx + uy * vy) < 1e-6 * w * h;  // no skew
     const bool textured = tex || file;
     // A picture drawn at a size other than last frame's is growing or shrinking: it is
-    // stretched from its natural size, rather than scaled anew each frame, until it rests.
+    // stretched from its natural size, rather than scaled anew each frame, until it rests;
+    // one whose alpha changes is faded by the blit.
     auto pictureAt = [&](int pw, int ph) -> const Texture* {
-        auto last = sizes_.find(it.obj);
-        bool resizing = last != sizes_.end() && last->second != std::make_pair(pw, ph);
-        nextSizes_[it.obj] = {pw, ph};
-        return resizing ? picture(*file, 0, 0) : picture(*file, pw, ph);
+        switch (rest(it.obj, part, pw, ph, q.color)) {
+            case Rest::Resized: q.mod = q.color; return picture(*file, 0, 0, WHITE);
+            case Rest::Retinted: q.mod = q.color; return picture(*file, pw, ph, WHITE);
+            default: q.mod = WHITE; return picture(*file, pw, ph, q.color);
+        }
     };
     auto placeholder = [&]() {
         Color p = PLACEHOLDER;
         p.a *= it.color.a;
-        addQuad(it, part, nullptr, nullptr, p, dx, dy);
+        addQuad(it, part, nullptr, nullptr, p, dx, dy, WHITE);
     };
 
     if (square) {
@@ -302,8 +349,9 @@ void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const s
         SDL_Rect bounds = around(px, 4, 1);
         if (!SDL_HasIntersection(&bounds, &screen)) return;
         if (file) {
-            tex = picture(*file, 0, 0);
+            tex = picture(*file, 0, 0, WHITE);
             if (!tex) return placeholder();
+            q.mod = q.color;
         }
         q.kind = Quad::Kind::Geometry;
         SDL_IntersectRect(&bounds, &screen, &q.bounds);
@@ -319,27 +367,32 @@ void Renderer::addQuads(const DrawItem& it) {
     switch (it.what) {
         case DrawItem::What::Image: {
             const std::string& file = static_cast<const Image*>(it.obj)->file();
-            addQuad(it, 0, nullptr, &file, it.color, 0, 0);
+            addQuad(it, 0, nullptr, &file, it.color, 0, 0, WHITE);
             break;
         }
         case DrawItem::What::Placeholder: {
             Color p = PLACEHOLDER;
             p.a *= it.color.a;
-            addQuad(it, 0, nullptr, nullptr, p, 0, 0);
+            addQuad(it, 0, nullptr, nullptr, p, 0, 0, WHITE);
             break;
         }
-        case DrawItem::What::Rect: addQuad(it, 0, nullptr, nullptr, it.color, 0, 0); break;
+        case DrawItem::What::Rect: addQuad(it, 0, nullptr, nullptr, it.color, 0, 0, WHITE); break;
         case DrawItem::What::Text: {
             auto& t = *static_cast<const Text*>(it.obj);
             int px = std::max(1, int(std::lround(t.size() * lb_.scale)));
-            const Texture* tex = text(t, px);
-            if (!tex) break;
+            // A text keeps one texture in its colour while the colour rests.
+            auto one = [&](int part, Color c, double off) {
+                SDL_Color want{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+                bool steady = rest(it.obj, part, 0, 0, want) != Rest::Retinted;
+                const Texture* tex = text(t, px, steady ? want : WHITE);
+                if (tex) addQuad(it, part, tex, nullptr, c, off, off, steady ? WHITE : want);
+            };
             if (t.embossed()) {
                 double off = std::max(1.0, t.size() / 50.0);
-                addQuad(it, 1, tex, nullptr, {1, 1, 1, 0.6 * it.color.a}, off, off);
-                addQuad(it, 2, tex, nullptr, {0, 0, 0, 0.45 * it.color.a}, -off, -off);
+                one(1, {1, 1, 1, 0.6 * it.color.a}, off);
+                one(2, {0, 0, 0, 0.45 * it.color.a}, -off);
             }
-            addQuad(it, 0, tex, nullptr, it.color, 0, 0);
+            one(0, it.color, 0);
             break;
         }
     }
@@ -355,15 +408,15 @@ void Renderer::drawQuad(const Quad& q) {
             SDL_RenderFillRect(r_, &q.dst);
             return;
         case Quad::Kind::Copy:
-            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-            SDL_SetTextureAlphaMod(tex, c.a);
+            SDL_SetTextureColorMod(tex, q.mod.r, q.mod.g, q.mod.b);
+            SDL_SetTextureAlphaMod(tex, q.mod.a);
             // Opaque pictures (the background) are copied, not blended.
-            SDL_SetTextureBlendMode(tex, q.tex->opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureBlendMode(tex, q.tex->opaque && q.mod.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_RenderCopy(r_, tex, nullptr, &q.dst);
             return;
         case Quad::Kind::CopyEx:
-            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-            SDL_SetTextureAlphaMod(tex, c.a);
+            SDL_SetTextureColorMod(tex, q.mod.r, q.mod.g, q.mod.b);
+            SDL_SetTextureAlphaMod(tex, q.mod.a);
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
             SDL_RenderCopyExF(r_, tex, nullptr, &q.dstF, q.angle, nullptr, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
             return;
@@ -372,7 +425,7 @@ void Renderer::drawQuad(const Quad& q) {
             const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             for (int i = 0; i < 4; ++i) {
                 v[i].position = q.pts[i];
-                v[i].color = c;
+                v[i].color = q.mod;
                 v[i].tex_coord = {uv[i][0], uv[i][1]};
             }
             if (tex) {
@@ -397,7 +450,7 @@ void Renderer::drawRegion(const SDL_Rect* clip) {
     bool covered = false;
     for (size_t i = quads_.size(); i-- > 0;) {
         const Quad& q = quads_[i];
-        if (q.kind == Quad::Kind::Copy && q.tex->opaque && q.color.a == 255 && contains(q.dst, region)) {
+        if (q.kind == Quad::Kind::Copy && q.tex->opaque && q.mod.a == 255 && contains(q.dst, region)) {
             start = i;
             covered = true;
             break;
@@ -466,9 +519,9 @@ DrawResult Renderer::draw(const Group& stage) {
     }
     buildDrawList(stage, list_);
     quads_.clear();
-    nextSizes_.clear();
+    nextSeen_.clear();
     for (auto& it : list_) addQuads(it);
-    sizes_.swap(nextSizes_);
+    seen_.swap(nextSeen_);
 
     DrawResult result;
     bool full = !valid_;

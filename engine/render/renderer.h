@@ -12,7 +12,6 @@
 #include <map>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/display/display.h"
@@ -89,7 +88,8 @@ private:
         int part = 0;  // an embossed text draws three quads
         const Texture* tex = nullptr;
         std::uint64_t texId = 0;
-        SDL_Color color{};
+        SDL_Color color{};  // what the quad shows: tint and alpha
+        SDL_Color mod{255, 255, 255, 255};  // what the blit multiplies by (the rest is in the texture)
         SDL_Rect dst{};     // Fill, Copy
         SDL_FRect dstF{};   // CopyEx
         double angle = 0;   // CopyEx
@@ -100,12 +100,22 @@ private:
         bool same(const Quad& o) const;
     };
 
-    const Texture* picture(const std::string& file, int w, int h);
-    const Texture* text(const Text& t, int px);
+    const Texture* picture(const std::string& file, int w, int h, SDL_Color tint);
+    const Texture* text(const Text& t, int px, SDL_Color tint);
+    // What the object's quad looked like last frame, and whether it still does: a picture
+    // that rests keeps one scaled copy with its tint and alpha multiplied in, so that its
+    // blit takes the fast unmodulated path; one that changes is stretched or tinted by the
+    // blit until it rests again.
+    struct Seen {
+        int w = 0, h = 0;
+        SDL_Color color{};
+    };
+    enum class Rest { New, Same, Resized, Retinted };
+    Rest rest(const DisplayObject* obj, int part, int w, int h, SDL_Color c);
     Texture makeTexture(SDL_Surface* s, bool opaque);
     void addQuads(const DrawItem& it);
     void addQuad(const DrawItem& it, int part, const Texture* tex, const std::string* file, Color c, double dx,
-                 double dy);
+                 double dy, SDL_Color mod);
     void drawQuad(const Quad& q);
     void drawRegion(const SDL_Rect* clip);
     void letGoOfUndrawn();
@@ -122,12 +132,10 @@ private:
     // Pictures by file and pixel size (0 x 0: the natural size, for pictures whose size
     // changes from frame to frame); texts by string, font and pixel size. Both let go of
     // what has not been drawn for a while.
-    std::map<std::tuple<std::string, int, int>, Texture> pictures_;
-    std::map<std::tuple<std::string, int, int>, Texture> texts_;
+    std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture> pictures_;
+    std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture> texts_;
     std::map<std::string, std::string> failed_;  // pictures that could not be decoded
-    // The pixel size each picture object was drawn at last frame: one whose size keeps
-    // changing (a growing smiley) is stretched from its natural size until it rests.
-    std::unordered_map<const DisplayObject*, std::pair<int, int>> sizes_, nextSizes_;
+    std::map<std::pair<const DisplayObject*, int>, Seen> seen_, nextSeen_;
     std::vector<DrawItem> list_;
     std::vector<Quad> quads_, lastQuads_;
     Stats stats_;
