@@ -278,13 +278,15 @@ void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const s
     const bool square = std::abs(ux * vx + uy * vy) < 1e-6 * w * h;  // no skew
     const bool textured = tex || file;
     // A picture drawn at a size other than last frame's is growing or shrinking: it is
-    // stretched from its natural size, rather than scaled anew each frame, until it rests;
-    // one whose alpha changes is faded by the blit.
+    // stretched from its natural size, rather than scaled anew each frame, until it rests.
+    // Its tint and alpha go into a copy of their own once they have rested a frame; until
+    // then the blit multiplies them.
     auto pictureAt = [&](int pw, int ph) -> const Texture* {
         switch (rest(it.obj, part, pw, ph, q.color)) {
             case Rest::Resized: q.mod = q.color; return picture(*file, 0, 0, WHITE);
-            case Rest::Retinted: q.mod = q.color; return picture(*file, pw, ph, WHITE);
-            default: q.mod = WHITE; return picture(*file, pw, ph, q.color);
+            case Rest::Same: q.mod = WHITE; return picture(*file, pw, ph, q.color);
+            // New ones too: what appears in a fade would otherwise get a copy at its first alpha.
+            default: q.mod = q.color; return picture(*file, pw, ph, WHITE);
         }
     };
     auto placeholder = [&]() {
@@ -383,7 +385,7 @@ void Renderer::addQuads(const DrawItem& it) {
             // A text keeps one texture in its colour while the colour rests.
             auto one = [&](int part, Color c, double off) {
                 SDL_Color want{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
-                bool steady = rest(it.obj, part, 0, 0, want) != Rest::Retinted;
+                bool steady = rest(it.obj, part, 0, 0, want) == Rest::Same || plain(want);
                 const Texture* tex = text(t, px, steady ? want : WHITE);
                 if (tex) addQuad(it, part, tex, nullptr, c, off, off, steady ? WHITE : want);
             };
