@@ -60,6 +60,8 @@ TEST(CommandLine, ArgumentsParseOrAreRefusedClearly) {
         {{"--seed", "-3"}, false, "--seed"},
         {{"--seed"}, false, "needs"},
         {{"--environment", "phone"}, false, "simulator or device"},
+        {{"--renderer", "software"}, true, ""},
+        {{"--renderer", "fast"}, false, "auto, gpu or software"},
         {{"--data-dir", ""}, false, "--data-dir"},
         {{"--bogus"}, false, "unknown argument"},
     };
