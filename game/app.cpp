@@ -55,6 +55,8 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.echo = opts_.control ? (opts_.echoLog ? engine::LogSink::Echo::Stderr : engine::LogSink::Echo::None)
                             : engine::LogSink::Echo::Stdout;
     runtime_ = std::make_unique<engine::Runtime>(ro);
+    // A window run without a window stops here: main says why.
+    if (!runtime_->windowError().empty()) return;
 
     // 1. globals (the advert networks first), 2. constants (compile-time), 3. the level score
     initAds();

@@ -26,6 +26,7 @@ struct AppOptions {
     std::string profile;   // a child's own records (game/profile.h); empty: none
     bool report = false;   // print the parents' report (game/report.h) instead of playing
     std::filesystem::path reportHtml;  // with report: write it as a page there instead
+    engine::RendererRequest renderer = engine::RendererRequest::Auto;
 };
 
 // Where the pictures and sounds are: the option, else "assets" beside the binary, else the

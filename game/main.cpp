@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     mm::App app(opts, ec ? std::filesystem::path() : exe.parent_path());
+    if (const std::string& why = app.runtime().windowError(); !why.empty()) {
+        std::cerr << "mathmeadow: " << why << "; --headless runs the game without a window\n";
+        return 1;
+    }
     if (opts.control) {
         mm::Controller control(app);
         return control.run(std::cin, std::cout);

@@ -105,6 +105,14 @@ const std::vector<Option>& options() {
              o.firstScene = v;
              return "";
          }},
+        {"renderer", "auto|gpu|software",
+         "how the window is drawn: the GPU when there is one, else SDL's software path (default auto)",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             auto r = engine::parseRendererRequest(v);
+             if (!r) return "bad --renderer \"" + v + "\": expected auto, gpu or software";
+             o.renderer = *r;
+             return "";
+         }},
         {"headless", nullptr, "no window: draw the first frame and end, or run the control mode",
          [](AppOptions& o, const std::string&) -> std::string {
              o.headless = true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/physics/physics.h"
 #include "engine/platform/file_write.h"
@@ -82,27 +83,7 @@ Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), serial_(++gRuns)
     scenes_ = std::make_unique<SceneManager>(*sceneLayer_, logFn);
     physics_ = std::make_unique<PhysicsWorld>();
 
-    if (!opts_.headless) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // antialiasing off
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            log_.print(std::string("cannot open a window: ") + SDL_GetError());
-        } else {
-            sdlVideo_ = true;
-            Uint32 flags = SDL_WINDOW_RESIZABLE | (opts_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            window_ = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       opts_.screenWidth, opts_.screenHeight, flags);
-            if (window_) {
-                setWindowIcon(window_, opts_.assetRoot, logFn);
-                windowRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-                if (!windowRenderer_) windowRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-            }
-            if (!windowRenderer_) {
-                log_.print(std::string("cannot draw in a window: ") + SDL_GetError());
-            } else {
-                windowDraw_ = std::make_unique<Renderer>(windowRenderer_, *resources_);
-            }
-        }
-    }
+    if (!opts_.headless) openWindow();
     audio_ = std::make_unique<Audio>(opts_.headless || opts_.mute ? Audio::Backend::Headless : Audio::Backend::Device,
                                      opts_.assetRoot, [this] { return now_; }, logFn);
     store_ = std::make_unique<RecordStore>(opts_.dataDir.empty() ? RecordStore::defaultDataDir() : opts_.dataDir,
@@ -135,6 +116,85 @@ Runtime::~Runtime() {
 }
 
 PhysicsWorld& Runtime::physics() { return *physics_; }
+
+namespace {
+// SDL's video drivers that draw where nobody sees: chosen when there is no display.
+bool showsNothing(const std::string& driver) { return driver.empty() || driver == "offscreen" || driver == "dummy"; }
+
+std::string displayName() {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) return "DISPLAY is not set";
+    return std::string("DISPLAY=") + d + " cannot be reached";
+}
+
+std::string glRendererString() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* s = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+}  // namespace
+
+SDL_Window* Runtime::makeWindow() {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (opts_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts_.screenWidth,
+                            opts_.screenHeight, flags);
+}
+
+void Runtime::openWindow() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // antialiasing off
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        windowError_ = "no display could be opened (" + displayName() + ": " + SDL_GetError() + ")";
+        return;
+    }
+    sdlVideo_ = true;
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    std::string driver = chosen ? chosen : "";
+    if (showsNothing(driver)) {
+        windowError_ = "no display could be opened (" + displayName() + ", and SDL fell back to its \"" + driver +
+                       "\" video driver, which shows nothing)";
+        return;
+    }
+    RendererPick pick = pickBeforeGl(opts_.renderer, gpuDevicePresent());
+    if (!pick.software) {
+        window_ = makeWindow();
+        if (window_) windowRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (windowRenderer_) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(windowRenderer_, &info);
+            std::string name = info.name ? info.name : "";
+            pick = pickAfterGl(opts_.renderer, name, name.rfind("opengl", 0) == 0 ? glRendererString() : "");
+        } else {
+            pick = {true, std::string("no accelerated renderer: ") + SDL_GetError()};
+        }
+        if (pick.software) {
+            // The window was made for OpenGL; the software path gets a plain one.
+            if (windowRenderer_) SDL_DestroyRenderer(windowRenderer_);
+            if (window_) SDL_DestroyWindow(window_);
+            windowRenderer_ = nullptr;
+            window_ = nullptr;
+        }
+    }
+    if (pick.software) {
+        // Frames go to the window through X shared memory, not through a GL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window_ = makeWindow();
+        if (window_) windowRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!window_ || !windowRenderer_) {
+        windowError_ = std::string("cannot open a window: ") + SDL_GetError();
+        return;
+    }
+    setWindowIcon(window_, opts_.assetRoot, [this](const std::string& l) { log_.print(l); });
+    softwareWindow_ = pick.software;
+    rendererKind_ = pick.software ? "software" : "gpu";
+    log_.print("renderer: " + rendererKind_ + " (" + pick.reason + ")");
+    Uint32 format = SDL_GetWindowPixelFormat(window_);
+    if (pick.software)
+        if (SDL_Surface* s = SDL_GetWindowSurface(window_)) format = s->format->format;
+    // Only the software path's framebuffer keeps the last frame; a GPU's back buffer does not.
+    windowDraw_ = std::make_unique<Renderer>(windowRenderer_, *resources_, format, pick.software);
+}
 
 double Runtime::screenOriginX() const {
     Letterbox lb = Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT);
@@ -197,8 +257,16 @@ void Runtime::frame() {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(windowRenderer_, &w, &h);
         windowDraw_->setLetterbox(Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT));
-        windowDraw_->draw(*stage_);
-        SDL_RenderPresent(windowRenderer_);
+        DrawResult d = windowDraw_->draw(*stage_);
+        // A frame in which nothing changed is not sent again.
+        if (!d.drawn) return;
+        if (softwareWindow_ && !d.full) {
+            // Only what changed goes to the window.
+            SDL_RenderFlush(windowRenderer_);
+            SDL_UpdateWindowSurfaceRects(window_, d.rects.data(), int(d.rects.size()));
+        } else {
+            SDL_RenderPresent(windowRenderer_);
+        }
     }
 }
 
@@ -211,7 +279,7 @@ void Runtime::advance(double ms) {
 
 int Runtime::run() {
     // A window run that got no window has nothing to show and would hear no quit: the
-    // reason is in the log already.
+    // reason is in windowError() for the caller to tell.
     if (!opts_.headless && !windowDraw_) return 1;
     while (!quit_) {
         uint64_t start = SDL_GetTicks64();
@@ -242,6 +310,10 @@ void Runtime::pumpSdlEvents() {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
             case SDL_QUIT: requestQuit(0); break;
+            case SDL_WINDOWEVENT:
+                // The window's pixels may be lost: the next frame draws and sends them all.
+                if (windowDraw_) windowDraw_->invalidate();
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (ev.button.button == SDL_BUTTON_LEFT) {
                     Point p = toContent(ev.button.x, ev.button.y);
@@ -282,11 +354,12 @@ void Runtime::pumpSdlEvents() {
 
 void Runtime::ensureOffscreen() {
     if (offRenderer_) return;
-    offSurface_ = SDL_CreateRGBSurfaceWithFormat(0, opts_.screenWidth, opts_.screenHeight, 32, SDL_PIXELFORMAT_RGBA32);
+    // The window's own format, so that offscreen draws cost what the window's cost.
+    offSurface_ = SDL_CreateRGBSurfaceWithFormat(0, opts_.screenWidth, opts_.screenHeight, 32, SDL_PIXELFORMAT_RGB888);
     if (!offSurface_) return;
     offRenderer_ = SDL_CreateSoftwareRenderer(offSurface_);
     if (!offRenderer_) return;
-    offDraw_ = std::make_unique<Renderer>(offRenderer_, *resources_);
+    offDraw_ = std::make_unique<Renderer>(offRenderer_, *resources_, SDL_PIXELFORMAT_RGB888, true);
     offDraw_->setLetterbox(Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT));
 }
 

@@ -19,6 +19,7 @@
 #include "engine/platform/guard.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
+#include "engine/render/renderer_choice.h"
 #include "engine/scene/scene.h"
 #include "engine/store/record_store.h"
 
@@ -44,6 +45,7 @@ struct RuntimeOptions {
     bool captureLog = false;
     bool mute = false;  // no sound card is opened: the game runs as usual, silently
     std::string title = "Math Meadow";
+    RendererRequest renderer = RendererRequest::Auto;
 };
 
 class Runtime {
@@ -120,7 +122,18 @@ public:
 
     void toggleFullscreen();
 
+    // Why a window run has no window (no display, or none could be made); empty when it
+    // has one, and in headless runs. Nothing of the game should start without one.
+    const std::string& windowError() const { return windowError_; }
+    // "software" or "gpu" for a window run, "none" headless.
+    const std::string& rendererKind() const { return rendererKind_; }
+    // The offscreen target and what draws into it (made by the first offscreen draw).
+    SDL_Surface* offscreenSurface() const { return offSurface_; }
+    Renderer* offscreenRenderer() const { return offDraw_.get(); }
+
 private:
+    void openWindow();
+    SDL_Window* makeWindow();
     void pumpSdlEvents();
     void ensureOffscreen();
     RuntimeOptions opts_;
@@ -150,6 +163,9 @@ private:
     bool quit_ = false;
     int exitCode_ = 0;
     bool sdlVideo_ = false;
+    std::string windowError_;
+    std::string rendererKind_ = "none";
+    bool softwareWindow_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* windowRenderer_ = nullptr;
     std::unique_ptr<Renderer> windowDraw_;

@@ -52,26 +52,92 @@ void walk(const DisplayObject& o, const Affine& parent, double parentAlpha, std:
     out.push_back(it);
 }
 
-bool isOpaque(SDL_Surface* s) {
-    if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format)) return true;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return false;
-    bool opaque = true;
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h && opaque; ++y) {
-        auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
-        for (int x = 0; x < rgba->w; ++x)
-            if (row[x * 4 + 3] != 255) {
-                opaque = false;
-                break;
-            }
+Uint8 u8(double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+
+constexpr std::uint64_t KEEP_FRAMES = 300;  // ten seconds at 30 frames a second
+const Color PLACEHOLDER{1, 0.4, 0.7, 0.8};  // a missing picture: visible but harmless
+// Past these, drawing the rectangles that changed costs more than drawing everything.
+constexpr size_t MAX_RECTS = 48;
+constexpr double MAX_PARTIAL_SHARE = 0.6;
+
+constexpr SDL_Color WHITE{255, 255, 255, 255};
+std::uint32_t pack(SDL_Color c) { return std::uint32_t(c.r) << 24 | std::uint32_t(c.g) << 16 | c.b << 8 | c.a; }
+bool plain(SDL_Color c) { return pack(c) == 0xFFFFFFFFu; }
+bool sameColor(SDL_Color a, SDL_Color b) { return pack(a) == pack(b); }
+
+// Multiplies the tint and alpha into the pixels (the surface is in `formats`' alpha format
+// afterwards, unless it stays opaque), as the blit would multiply them each frame.
+SDL_Surface* tinted(SDL_Surface* s, SDL_Color tint, const PictureFormats& formats) {
+    if (plain(tint)) return s;
+    SDL_Surface* t = s->format->format == formats.alpha ? s : SDL_ConvertSurfaceFormat(s, formats.alpha, 0);
+    if (t != s) SDL_FreeSurface(s);
+    if (!t) return nullptr;
+    const SDL_PixelFormat* f = t->format;
+    auto mul = [](Uint32 v, Uint8 m) { return (v * m + 127) / 255; };
+    SDL_LockSurface(t);
+    for (int y = 0; y < t->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(t->pixels) + y * t->pitch);
+        for (int x = 0; x < t->w; ++x) {
+            Uint32 p = row[x];
+            row[x] = mul((p & f->Rmask) >> f->Rshift, tint.r) << f->Rshift |
+                     mul((p & f->Gmask) >> f->Gshift, tint.g) << f->Gshift |
+                     mul((p & f->Bmask) >> f->Bshift, tint.b) << f->Bshift |
+                     mul((p & f->Amask) >> f->Ashift, tint.a) << f->Ashift;
+        }
     }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return opaque;
+    SDL_UnlockSurface(t);
+    return t;
 }
 
-Uint8 u8(double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+long area(const SDL_Rect& r) { return long(r.w) * r.h; }
+bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+bool meets(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+SDL_Rect around(const Point* p, int n, int margin) {
+    double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        x0 = std::min(x0, p[i].x);
+        x1 = std::max(x1, p[i].x);
+        y0 = std::min(y0, p[i].y);
+        y1 = std::max(y1, p[i].y);
+    }
+    int l = int(std::floor(x0)) - margin, t = int(std::floor(y0)) - margin;
+    return {l, t, int(std::ceil(x1)) + margin - l, int(std::ceil(y1)) + margin - t};
+}
+
+// Joins rectangles that overlap or that cost little more drawn as one, so that no pixel
+// is drawn twice and the count stays small.
+void merge(std::vector<SDL_Rect>& rects) {
+    if (rects.size() > MAX_RECTS) {
+        SDL_Rect u = rects[0];
+        for (auto& r : rects) u = unite(u, r);
+        rects.assign(1, u);
+        return;
+    }
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t i = 0; i < rects.size() && !again; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                SDL_Rect u = unite(rects[i], rects[j]);
+                if (meets(rects[i], rects[j]) || area(u) <= area(rects[i]) + area(rects[j]) + 4096) {
+                    rects[i] = u;
+                    rects.erase(rects.begin() + long(j));
+                    again = true;
+                    break;
+                }
+            }
+    }
+}
 }  // namespace
 
 void buildDrawList(const Group& stage, std::vector<DrawItem>& out) {
@@ -79,151 +145,412 @@ void buildDrawList(const Group& stage, std::vector<DrawItem>& out) {
     walk(stage, Affine{}, 1.0, out);
 }
 
-Renderer::Renderer(SDL_Renderer* r, Resources& res) : r_(r), res_(res) {}
+Renderer::Renderer(SDL_Renderer* r, Resources& res, std::uint32_t targetFormat, bool keepsPixels)
+    : r_(r), res_(res), formats_(PictureFormats::forTarget(targetFormat)), keepsPixels_(keepsPixels) {}
 
 Renderer::~Renderer() {
-    for (auto& [k, t] : images_)
-        if (t) SDL_DestroyTexture(t);
+    for (auto& [k, t] : pictures_)
+        if (t.tex) SDL_DestroyTexture(t.tex);
     for (auto& [k, t] : texts_)
         if (t.tex) SDL_DestroyTexture(t.tex);
 }
 
-namespace {
-constexpr std::uint64_t TEXT_KEEP_FRAMES = 300;  // ten seconds at 30 frames a second
+void Renderer::setLetterbox(Letterbox lb) {
+    if (lb.scale != lb_.scale || lb.offsetX != lb_.offsetX || lb.offsetY != lb_.offsetY) valid_ = false;
+    lb_ = lb;
 }
 
-void Renderer::dropUndrawnTexts() {
-    std::erase_if(texts_, [this](auto& entry) {
-        if (frame_ - entry.second.lastDrawn < TEXT_KEEP_FRAMES) return false;
+void Renderer::letGoOfUndrawn() {
+    auto old = [this](auto& entry) {
+        if (frame_ - entry.second.lastDrawn < KEEP_FRAMES) return false;
         if (entry.second.tex) SDL_DestroyTexture(entry.second.tex);
         return true;
-    });
+    };
+    std::erase_if(pictures_, old);
+    std::erase_if(texts_, old);
 }
 
-SDL_Texture* Renderer::imageTexture(const std::string& file) {
-    if (auto it = images_.find(file); it != images_.end()) return it->second;
-    SDL_Texture* tex = nullptr;
-    if (SDL_Surface* s = IMG_Load(res_.resolve(file).c_str())) {
-        bool opaque = isOpaque(s);
-        tex = SDL_CreateTextureFromSurface(r_, s);
-        SDL_FreeSurface(s);
-        // Opaque pictures (the background) are copied, not blended: much cheaper in software.
-        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        if (tex && opaque) opaque_.insert(tex);
+Renderer::Texture Renderer::makeTexture(SDL_Surface* s, bool opaque) {
+    Texture t;
+    // The surface is in the target's own layout already: the texture keeps it, so the
+    // blit needs no conversion.
+    t.tex = SDL_CreateTexture(r_, s->format->format, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (t.tex) {
+        SDL_UpdateTexture(t.tex, nullptr, s->pixels, s->pitch);
     } else {
-        res_.logOnce("decode:" + file, "cannot decode picture \"" + file + "\": " + IMG_GetError());
+        t.tex = SDL_CreateTextureFromSurface(r_, s);
     }
-    images_[file] = tex;
-    return tex;
+    if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    t.id = nextTextureId_++;
+    t.w = s->w;
+    t.h = s->h;
+    t.opaque = opaque;
+    t.lastDrawn = frame_;
+    return t;
 }
 
-SDL_Texture* Renderer::textTexture(const Text& t, int px) {
-    auto key = std::make_tuple(t.text(), int(t.font()), px);
+Renderer::Rest Renderer::rest(const DisplayObject* obj, int part, int w, int h, SDL_Color c) {
+    auto key = std::make_pair(obj, part);
+    nextSeen_[key] = {w, h, c};
+    auto last = seen_.find(key);
+    if (last == seen_.end()) return Rest::New;
+    if (last->second.w != w || last->second.h != h) return Rest::Resized;
+    if (!sameColor(last->second.color, c)) return Rest::Retinted;
+    return Rest::Same;
+}
+
+const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h, SDL_Color tint) {
+    auto key = std::make_tuple(file, w, h, pack(tint));
+    if (auto it = pictures_.find(key); it != pictures_.end()) {
+        it->second.lastDrawn = frame_;
+        return it->second.tex ? &it->second : nullptr;
+    }
+    if (failed_.count(file)) return nullptr;
+    std::string error;
+    ScaledPicture p = decodeScaled(res_.resolve(file), w, h, formats_, error);
+    if (!p.surface) {
+        failed_[file] = error;
+        res_.logOnce("decode:" + file, "cannot decode picture \"" + file + "\": " + error);
+        return nullptr;
+    }
+    ++stats_.scaled;
+    p.surface = tinted(p.surface, tint, formats_);
+    if (!p.surface) return nullptr;
+    Texture t = makeTexture(p.surface, p.opaque && tint.a == 255);
+    SDL_FreeSurface(p.surface);
+    auto& entry = pictures_[key] = t;
+    return entry.tex ? &entry : nullptr;
+}
+
+const Renderer::Texture* Renderer::text(const Text& t, int px, SDL_Color tint) {
+    auto key = std::make_tuple(t.text(), int(t.font()), px, pack(tint));
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastDrawn = frame_;
-        return it->second.tex;
+        return it->second.tex ? &it->second : nullptr;
     }
-    SDL_Texture* tex = nullptr;
+    Texture tex;
+    tex.lastDrawn = frame_;
     if (TTF_Font* f = res_.font(t.font(), px); f && !t.text().empty()) {
-        if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{255, 255, 255, 255})) {
-            tex = SDL_CreateTextureFromSurface(r_, s);
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{tint.r, tint.g, tint.b, 255})) {
+            if (SDL_Surface* c = SDL_ConvertSurfaceFormat(s, formats_.alpha, 0)) {
+                if ((c = tinted(c, SDL_Color{255, 255, 255, tint.a}, formats_))) {
+                    tex = makeTexture(c, false);
+                    SDL_FreeSurface(c);
+                }
+            }
             SDL_FreeSurface(s);
-            if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         }
     }
-    texts_[key] = {tex, frame_};
-    return tex;
+    auto& entry = texts_[key] = tex;
+    return entry.tex ? &entry : nullptr;
 }
 
-void Renderer::quad(const DrawItem& it, SDL_Texture* tex, Color c, double dx, double dy) {
+bool Renderer::Quad::same(const Quad& o) const {
+    auto eqColor = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    if (kind != o.kind || texId != o.texId || !eqColor(color, o.color) || !eqColor(mod, o.mod) ||
+        !SDL_RectEquals(&dst, &o.dst) ||
+        !SDL_RectEquals(&bounds, &o.bounds))
+        return false;
+    if (kind == Kind::CopyEx)
+        return dstF.x == o.dstF.x && dstF.y == o.dstF.y && dstF.w == o.dstF.w && dstF.h == o.dstF.h &&
+               angle == o.angle && flip == o.flip;
+    if (kind == Kind::Geometry)
+        for (int i = 0; i < 4; ++i)
+            if (pts[i].x != o.pts[i].x || pts[i].y != o.pts[i].y) return false;
+    return true;
+}
+
+void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const std::string* file, Color c,
+                       double dx, double dy, SDL_Color mod) {
     Point px[4];
     for (int i = 0; i < 4; ++i)
         px[i] = {lb_.offsetX + (it.corners[i].x + dx) * lb_.scale, lb_.offsetY + (it.corners[i].y + dy) * lb_.scale};
-    SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+    const SDL_Rect screen{0, 0, outW_, outH_};
+    Quad q;
+    q.obj = it.obj;
+    q.part = part;
+    q.color = {u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+    q.mod = tex ? mod : q.color;
     double ux = px[1].x - px[0].x, uy = px[1].y - px[0].y;  // along the top edge
     double vx = px[3].x - px[0].x, vy = px[3].y - px[0].y;  // down the left edge
     double w = std::hypot(ux, uy), h = std::hypot(vx, vy);
     if (w < 1e-6 || h < 1e-6) return;
-    bool square = std::abs(ux * vx + uy * vy) < 1e-6 * w * h;  // no skew
+    const bool square = std::abs(ux * vx + uy * vy) < 1e-6 * w * h;  // no skew
+    const bool textured = tex || file;
+    // A picture drawn at a size other than last frame's is growing or shrinking: it is
+    // stretched from its natural size, rather than scaled anew each frame, until it rests.
+    // Its tint and alpha go into a copy of their own once they have rested a frame; until
+    // then the blit multiplies them.
+    auto pictureAt = [&](int pw, int ph) -> const Texture* {
+        switch (rest(it.obj, part, pw, ph, q.color)) {
+            case Rest::Resized: q.mod = q.color; return picture(*file, 0, 0, WHITE);
+            case Rest::Same: q.mod = WHITE; return picture(*file, pw, ph, q.color);
+            // New ones too: what appears in a fade would otherwise get a copy at its first alpha.
+            default: q.mod = q.color; return picture(*file, pw, ph, WHITE);
+        }
+    };
+    auto placeholder = [&]() {
+        Color p = PLACEHOLDER;
+        p.a *= it.color.a;
+        addQuad(it, part, nullptr, nullptr, p, dx, dy, WHITE);
+    };
+
     if (square) {
-        // Rectangles go through the blitter, which is far faster than triangles in software.
         bool mirrored = ux * vy - uy * vx < 0;
         double ax = mirrored ? -ux : ux, ay = mirrored ? -uy : uy;
         double angle = std::atan2(ay, ax) * 180.0 / M_PI;
         double cx = (px[0].x + px[2].x) / 2, cy = (px[0].y + px[2].y) / 2;
-        SDL_FRect dst{float(cx - w / 2), float(cy - h / 2), float(w), float(h)};
         bool upright = std::abs(angle) < 1e-6 && !mirrored;
-        if (!tex) {
-            if (upright) {
-                SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
-                SDL_RenderFillRectF(r_, &dst);
-                return;
+        if (upright) {
+            double x0 = std::min({px[0].x, px[1].x, px[2].x, px[3].x});
+            double x1 = std::max({px[0].x, px[1].x, px[2].x, px[3].x});
+            double y0 = std::min({px[0].y, px[1].y, px[2].y, px[3].y});
+            double y1 = std::max({px[0].y, px[1].y, px[2].y, px[3].y});
+            // The size is rounded apart from the place, so that a picture on the move keeps
+            // one pixel size (and one scaled copy) wherever it is.
+            int pw = int(std::lround(x1 - x0)), ph = int(std::lround(y1 - y0));
+            SDL_Rect rect{int(std::lround(cx - pw / 2.0)), int(std::lround(cy - ph / 2.0)), pw, ph};
+            if (tex) {  // a text: its own pixels, centred where the object is
+                rect = {int(std::lround(cx - tex->w / 2.0)), int(std::lround(cy - tex->h / 2.0)), tex->w, tex->h};
             }
+            if (empty(rect) || !SDL_HasIntersection(&rect, &screen)) return;
+            if (file) {
+                tex = pictureAt(rect.w, rect.h);
+                if (!tex) return placeholder();
+            }
+            q.kind = textured ? Quad::Kind::Copy : Quad::Kind::Fill;
+            q.dst = rect;
+            SDL_IntersectRect(&rect, &screen, &q.bounds);
+            // A stretched blit picks its source pixels from where the clip cuts it.
+            q.clipExact = !tex || (tex->w == rect.w && tex->h == rect.h);
+        } else if (textured) {
+            int pw = tex ? tex->w : std::max(1, int(std::lround(w)));
+            int ph = tex ? tex->h : std::max(1, int(std::lround(h)));
+            double rad = angle * M_PI / 180.0;
+            double ex = (std::abs(std::cos(rad)) * pw + std::abs(std::sin(rad)) * ph) / 2;
+            double ey = (std::abs(std::sin(rad)) * pw + std::abs(std::cos(rad)) * ph) / 2;
+            Point box[2] = {{cx - ex, cy - ey}, {cx + ex, cy + ey}};
+            SDL_Rect bounds = around(box, 2, 2);
+            if (!SDL_HasIntersection(&bounds, &screen)) return;
+            if (file) {
+                tex = pictureAt(pw, ph);
+                if (!tex) return placeholder();
+            }
+            q.kind = Quad::Kind::CopyEx;
+            q.dstF = {float(std::lround(cx - pw / 2.0)), float(std::lround(cy - ph / 2.0)), float(pw), float(ph)};
+            q.angle = angle;
+            q.flip = mirrored;
+            SDL_IntersectRect(&bounds, &screen, &q.bounds);
         } else {
-            SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-            SDL_SetTextureAlphaMod(tex, col.a);
-            if (opaque_.count(tex))
-                SDL_SetTextureBlendMode(tex, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            if (upright)
-                SDL_RenderCopyF(r_, tex, nullptr, &dst);
-            else
-                SDL_RenderCopyExF(r_, tex, nullptr, &dst, angle, nullptr,
-                                  mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+            SDL_Rect bounds = around(px, 4, 1);
+            if (!SDL_HasIntersection(&bounds, &screen)) return;
+            q.kind = Quad::Kind::Geometry;
+            SDL_IntersectRect(&bounds, &screen, &q.bounds);
+        }
+    } else {
+        SDL_Rect bounds = around(px, 4, 1);
+        if (!SDL_HasIntersection(&bounds, &screen)) return;
+        if (file) {
+            tex = picture(*file, 0, 0, WHITE);
+            if (!tex) return placeholder();
+            q.mod = q.color;
+        }
+        q.kind = Quad::Kind::Geometry;
+        SDL_IntersectRect(&bounds, &screen, &q.bounds);
+    }
+    if (q.kind == Quad::Kind::Geometry)
+        for (int i = 0; i < 4; ++i) q.pts[i] = {float(px[i].x), float(px[i].y)};
+    q.tex = tex;
+    q.texId = tex ? tex->id : 0;
+    quads_.push_back(q);
+}
+
+void Renderer::addQuads(const DrawItem& it) {
+    switch (it.what) {
+        case DrawItem::What::Image: {
+            const std::string& file = static_cast<const Image*>(it.obj)->file();
+            addQuad(it, 0, nullptr, &file, it.color, 0, 0, WHITE);
+            break;
+        }
+        case DrawItem::What::Placeholder: {
+            Color p = PLACEHOLDER;
+            p.a *= it.color.a;
+            addQuad(it, 0, nullptr, nullptr, p, 0, 0, WHITE);
+            break;
+        }
+        case DrawItem::What::Rect: addQuad(it, 0, nullptr, nullptr, it.color, 0, 0, WHITE); break;
+        case DrawItem::What::Text: {
+            auto& t = *static_cast<const Text*>(it.obj);
+            int px = std::max(1, int(std::lround(t.size() * lb_.scale)));
+            // A text keeps one texture in its colour while the colour rests.
+            auto one = [&](int part, Color c, double off) {
+                SDL_Color want{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+                bool steady = rest(it.obj, part, 0, 0, want) == Rest::Same || plain(want);
+                const Texture* tex = text(t, px, steady ? want : WHITE);
+                if (tex) addQuad(it, part, tex, nullptr, c, off, off, steady ? WHITE : want);
+            };
+            if (t.embossed()) {
+                double off = std::max(1.0, t.size() / 50.0);
+                one(1, {1, 1, 1, 0.6 * it.color.a}, off);
+                one(2, {0, 0, 0, 0.45 * it.color.a}, -off);
+            }
+            one(0, it.color, 0);
+            break;
+        }
+    }
+}
+
+void Renderer::drawQuad(const Quad& q) {
+    const SDL_Color& c = q.color;
+    SDL_Texture* tex = q.tex ? q.tex->tex : nullptr;
+    switch (q.kind) {
+        case Quad::Kind::Fill:
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRect(r_, &q.dst);
+            return;
+        case Quad::Kind::Copy:
+            SDL_SetTextureColorMod(tex, q.mod.r, q.mod.g, q.mod.b);
+            SDL_SetTextureAlphaMod(tex, q.mod.a);
+            // Opaque pictures (the background) are copied, not blended.
+            SDL_SetTextureBlendMode(tex, q.tex->opaque && q.mod.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderCopy(r_, tex, nullptr, &q.dst);
+            return;
+        case Quad::Kind::CopyEx:
+            SDL_SetTextureColorMod(tex, q.mod.r, q.mod.g, q.mod.b);
+            SDL_SetTextureAlphaMod(tex, q.mod.a);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_RenderCopyExF(r_, tex, nullptr, &q.dstF, q.angle, nullptr, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+            return;
+        case Quad::Kind::Geometry: {
+            SDL_Vertex v[4];
+            const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (int i = 0; i < 4; ++i) {
+                v[i].position = q.pts[i];
+                v[i].color = q.mod;
+                v[i].tex_coord = {uv[i][0], uv[i][1]};
+            }
+            if (tex) {
+                SDL_SetTextureColorMod(tex, 255, 255, 255);
+                SDL_SetTextureAlphaMod(tex, 255);
+                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            }
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+            const int idx[6] = {0, 1, 2, 0, 2, 3};
+            SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
             return;
         }
     }
-    SDL_Vertex v[4];
-    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i) {
-        v[i].position.x = float(px[i].x);
-        v[i].position.y = float(px[i].y);
-        v[i].color = col;
-        v[i].tex_coord.x = uv[i][0];
-        v[i].tex_coord.y = uv[i][1];
-    }
-    if (tex) {
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex, 255);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    }
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
 }
 
-void Renderer::draw(const Group& stage) {
-    if (++frame_ % TEXT_KEEP_FRAMES == 0) dropUndrawnTexts();
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    buildDrawList(stage, list_);
-    for (auto& it : list_) {
-        switch (it.what) {
-            case DrawItem::What::Image:
-                if (SDL_Texture* tex = imageTexture(static_cast<const Image*>(it.obj)->file()))
-                    quad(it, tex, it.color);
-                else
-                    quad(it, nullptr, {1, 0.4, 0.7, 0.8 * it.color.a});
-                break;
-            case DrawItem::What::Placeholder:
-                // A missing picture shows as a pink box, so the fault is visible but harmless.
-                quad(it, nullptr, {1, 0.4, 0.7, 0.8 * it.color.a});
-                break;
-            case DrawItem::What::Rect: quad(it, nullptr, it.color); break;
-            case DrawItem::What::Text: {
-                auto& t = *static_cast<const Text*>(it.obj);
-                int px = std::max(1, int(std::lround(t.size() * lb_.scale)));
-                SDL_Texture* tex = textTexture(t, px);
-                if (!tex) break;
-                if (t.embossed()) {
-                    double off = std::max(1.0, t.size() / 50.0);
-                    quad(it, tex, {1, 1, 1, 0.6 * it.color.a}, off, off);
-                    quad(it, tex, {0, 0, 0, 0.45 * it.color.a}, -off, -off);
-                }
-                quad(it, tex, it.color);
-                break;
-            }
+void Renderer::drawRegion(const SDL_Rect* clip) {
+    const SDL_Rect region = clip ? *clip : SDL_Rect{0, 0, outW_, outH_};
+    SDL_RenderSetClipRect(r_, clip);
+    // What lies under the topmost opaque picture that covers the region is never seen:
+    // start there, without clearing.
+    size_t start = 0;
+    bool covered = false;
+    for (size_t i = quads_.size(); i-- > 0;) {
+        const Quad& q = quads_[i];
+        if (q.kind == Quad::Kind::Copy && q.tex->opaque && q.mod.a == 255 && contains(q.dst, region)) {
+            start = i;
+            covered = true;
+            break;
         }
     }
+    if (!covered) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        if (clip) {
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(r_, clip);
+        } else {
+            SDL_RenderClear(r_);
+        }
+    }
+    for (size_t i = start; i < quads_.size(); ++i)
+        if (!clip || meets(quads_[i].bounds, region)) drawQuad(quads_[i]);
+}
+
+// The rectangles whose pixels may differ from last frame's. A pixel outside them is
+// covered by the same quads, in the same order, as last frame, so it keeps its value.
+// False when so much changed that a full redraw is cheaper.
+bool Renderer::findChanges(std::vector<SDL_Rect>& rects) const {
+    auto key = [](const Quad& q) { return std::make_pair(q.obj, q.part); };
+    std::map<std::pair<const DisplayObject*, int>, size_t> before;
+    for (size_t j = 0; j < lastQuads_.size(); ++j) before.emplace(key(lastQuads_[j]), j);
+    std::vector<bool> kept(lastQuads_.size(), false);
+    long lastKept = -1;
+    for (const Quad& q : quads_) {
+        auto it = before.find(key(q));
+        if (it != before.end() && long(it->second) > lastKept && lastQuads_[it->second].same(q)) {
+            kept[it->second] = true;
+            lastKept = long(it->second);
+        } else {
+            rects.push_back(q.bounds);
+        }
+    }
+    for (size_t j = 0; j < lastQuads_.size(); ++j)
+        if (!kept[j]) rects.push_back(lastQuads_[j].bounds);
+    if (rects.empty()) return true;
+    merge(rects);
+    // A stretched picture that a rectangle cuts is drawn whole, so that its pixels do not
+    // depend on the cut.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (SDL_Rect& r : rects)
+            for (const Quad& q : quads_)
+                if (!q.clipExact && meets(q.bounds, r) && !contains(r, q.bounds)) {
+                    r = unite(r, q.bounds);
+                    grown = true;
+                }
+        if (grown) merge(rects);
+    }
+    long total = 0;
+    for (auto& r : rects) total += area(r);
+    return double(total) <= MAX_PARTIAL_SHARE * double(outW_) * double(outH_);
+}
+
+DrawResult Renderer::draw(const Group& stage) {
+    ++frame_;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r_, &w, &h);
+    if (w != outW_ || h != outH_) {
+        outW_ = w;
+        outH_ = h;
+        valid_ = false;
+    }
+    buildDrawList(stage, list_);
+    quads_.clear();
+    nextSeen_.clear();
+    for (auto& it : list_) addQuads(it);
+    seen_.swap(nextSeen_);
+
+    DrawResult result;
+    bool full = !valid_;
+    if (!full) {
+        full = !findChanges(result.rects) || !keepsPixels_;
+        if (!full && result.rects.empty()) {
+            ++stats_.skipped;
+            lastQuads_.swap(quads_);
+            if (frame_ % KEEP_FRAMES == 0) letGoOfUndrawn();
+            return result;
+        }
+    }
+    result.drawn = true;
+    result.full = full;
+    if (full) {
+        drawRegion(nullptr);
+        result.rects.assign(1, SDL_Rect{0, 0, outW_, outH_});
+        ++stats_.full;
+    } else {
+        for (const SDL_Rect& r : result.rects) drawRegion(&r);
+        ++stats_.partial;
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+    valid_ = true;
+    lastQuads_.swap(quads_);
+    if (frame_ % KEEP_FRAMES == 0) letGoOfUndrawn();
+    return result;
 }
 
 }  // namespace engine

@@ -1,15 +1,22 @@
-// Draws the display tree with SDL's renderer: one textured quad per picture or text,
-// in content units mapped to pixels by the letterbox transform.
+// Draws the display tree with SDL's renderer, in content units mapped to pixels by the
+// letterbox transform. Pictures are scaled once to the pixel size they are drawn at, in
+// the target's pixel format, so that a frame's blits are plain copies. A frame in which
+// nothing changed is not drawn at all; on a target that keeps its pixels (a surface, or
+// the window's framebuffer on the software path) only the rectangles that changed are
+// drawn again, with exactly the pixels a full redraw would give.
 #pragma once
+#include <SDL_pixels.h>
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "engine/display/display.h"
 #include "engine/display/resources.h"
+#include "engine/render/picture_scale.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -31,38 +38,107 @@ struct DrawItem {
 // Flattens the visible tree into quads, back to front.
 void buildDrawList(const Group& stage, std::vector<DrawItem>& out);
 
+// What one draw did to the target.
+struct DrawResult {
+    bool drawn = false;  // false: nothing changed, the target holds the frame already
+    bool full = false;   // the whole target was drawn
+    std::vector<SDL_Rect> rects;  // what was drawn, in target pixels (the whole target when full)
+};
+
 class Renderer {
 public:
-    Renderer(SDL_Renderer* r, Resources& res);
+    // `targetFormat` is the pixel format of what the renderer draws into (the window's
+    // surface or the offscreen one); `keepsPixels` says whether the target still holds the
+    // last frame when the next is drawn (true for surfaces, false for GPU back buffers).
+    Renderer(SDL_Renderer* r, Resources& res, std::uint32_t targetFormat = SDL_PIXELFORMAT_RGB888,
+             bool keepsPixels = true);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    void setLetterbox(Letterbox lb) { lb_ = lb; }
+    void setLetterbox(Letterbox lb);
     const Letterbox& letterbox() const { return lb_; }
-    // Clears to black and draws the stage (not presented).
-    void draw(const Group& stage);
-    size_t textureCount() const { return images_.size() + texts_.size(); }
+    // Draws the stage over what the target holds: only what changed since the last draw,
+    // or everything after invalidate() or a change of size or scale (not presented).
+    DrawResult draw(const Group& stage);
+    // The next draw redraws the whole target (its pixels were lost, or a test wants a
+    // full redraw to compare with).
+    void invalidate() { valid_ = false; }
+    size_t textureCount() const { return pictures_.size() + texts_.size(); }
+
+    // Counts since the start, for benchmarks and tests: pictures scaled, and frames drawn
+    // in full, in part, or skipped.
+    struct Stats {
+        std::uint64_t scaled = 0, full = 0, partial = 0, skipped = 0;
+    };
+    const Stats& stats() const { return stats_; }
 
 private:
-    SDL_Texture* imageTexture(const std::string& file);
-    SDL_Texture* textTexture(const Text& t, int px);
-    void quad(const DrawItem& it, SDL_Texture* tex, Color c, double dx = 0, double dy = 0);
-    SDL_Renderer* r_;
-    Resources& res_;
-    Letterbox lb_;
-    std::map<std::string, SDL_Texture*> images_;
-    // A text's texture per string, font and pixel size, with the last frame that drew it:
-    // texts that changed, or sizes of a window size left behind, are let go of.
-    struct TextTexture {
+    struct Texture {
         SDL_Texture* tex = nullptr;
+        std::uint64_t id = 0;  // never reused: tells two textures apart after one was let go
+        int w = 0, h = 0;
+        bool opaque = false;
         std::uint64_t lastDrawn = 0;
     };
-    std::map<std::tuple<std::string, int, int>, TextTexture> texts_;
-    std::uint64_t frame_ = 0;
-    void dropUndrawnTexts();
+    // One blit of the frame, in target pixels.
+    struct Quad {
+        enum class Kind { Fill, Copy, CopyEx, Geometry } kind = Kind::Fill;
+        const DisplayObject* obj = nullptr;
+        int part = 0;  // an embossed text draws three quads
+        const Texture* tex = nullptr;
+        std::uint64_t texId = 0;
+        SDL_Color color{};  // what the quad shows: tint and alpha
+        SDL_Color mod{255, 255, 255, 255};  // what the blit multiplies by (the rest is in the texture)
+        SDL_Rect dst{};     // Fill, Copy
+        SDL_FRect dstF{};   // CopyEx
+        double angle = 0;   // CopyEx
+        bool flip = false;  // CopyEx
+        SDL_FPoint pts[4]{};  // Geometry
+        SDL_Rect bounds{};    // every pixel it may touch
+        bool clipExact = true;  // drawn through a clip, it gives the same pixels as unclipped
+        bool same(const Quad& o) const;
+    };
+
+    const Texture* picture(const std::string& file, int w, int h, SDL_Color tint);
+    const Texture* text(const Text& t, int px, SDL_Color tint);
+    // What the object's quad looked like last frame, and whether it still does: a picture
+    // that rests keeps one scaled copy with its tint and alpha multiplied in, so that its
+    // blit takes the fast unmodulated path; one that changes is stretched or tinted by the
+    // blit until it rests again.
+    struct Seen {
+        int w = 0, h = 0;
+        SDL_Color color{};
+    };
+    enum class Rest { New, Same, Resized, Retinted };
+    Rest rest(const DisplayObject* obj, int part, int w, int h, SDL_Color c);
+    Texture makeTexture(SDL_Surface* s, bool opaque);
+    void addQuads(const DrawItem& it);
+    void addQuad(const DrawItem& it, int part, const Texture* tex, const std::string* file, Color c, double dx,
+                 double dy, SDL_Color mod);
+    void drawQuad(const Quad& q);
+    void drawRegion(const SDL_Rect* clip);
+    void letGoOfUndrawn();
+    bool findChanges(std::vector<SDL_Rect>& rects) const;
+
+    SDL_Renderer* r_;
+    Resources& res_;
+    PictureFormats formats_;
+    bool keepsPixels_;
+    Letterbox lb_;
+    bool valid_ = false;
+    int outW_ = 0, outH_ = 0;
+    std::uint64_t frame_ = 0, nextTextureId_ = 1;
+    // Pictures by file and pixel size (0 x 0: the natural size, for pictures whose size
+    // changes from frame to frame); texts by string, font and pixel size. Both let go of
+    // what has not been drawn for a while.
+    std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture> pictures_;
+    std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture> texts_;
+    std::map<std::string, std::string> failed_;  // pictures that could not be decoded
+    std::map<std::pair<const DisplayObject*, int>, Seen> seen_, nextSeen_;
     std::vector<DrawItem> list_;
-    std::set<SDL_Texture*> opaque_;
+    std::vector<Quad> quads_, lastQuads_;
+    Stats stats_;
 };
 
 }  // namespace engine

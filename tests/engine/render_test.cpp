@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_util.h"
+#include "engine/render/picture_scale.h"
 #include "engine/render/renderer.h"
+#include "engine/render/renderer_choice.h"
 
 using namespace engine;
 using enginetest::RuntimeTest;
@@ -102,4 +104,50 @@ TEST_F(RuntimeTest, TextTexturesNotDrawnForAWhileAreLetGo) {
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(target);
+}
+
+TEST(RendererChoice, SoftwareWithoutAGpuOrWhereOpenGlIsASoftwareRasteriser) {
+    EXPECT_TRUE(isSoftwareGl("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(isSoftwareGl("Mesa X11 Softpipe"));
+    EXPECT_TRUE(isSoftwareGl("Software Rasterizer (swrast)"));
+    EXPECT_FALSE(isSoftwareGl("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+    EXPECT_FALSE(isSoftwareGl(""));
+    struct Case {
+        RendererRequest request;
+        bool gpuDevice;
+        bool softwareBeforeGl;
+    } before[] = {
+        {RendererRequest::Auto, false, true},     {RendererRequest::Auto, true, false},
+        {RendererRequest::Software, true, true},  {RendererRequest::Gpu, false, false},
+    };
+    for (auto c : before) EXPECT_EQ(pickBeforeGl(c.request, c.gpuDevice).software, c.softwareBeforeGl);
+    EXPECT_TRUE(pickAfterGl(RendererRequest::Auto, "opengl", "llvmpipe (LLVM 15.0.6, 256 bits)").software);
+    EXPECT_FALSE(pickAfterGl(RendererRequest::Auto, "opengl", "AMD Radeon RX 6600").software);
+    EXPECT_FALSE(pickAfterGl(RendererRequest::Gpu, "opengl", "llvmpipe").software) << "asked for, it is kept";
+    EXPECT_EQ(parseRendererRequest("gpu"), RendererRequest::Gpu);
+    EXPECT_EQ(parseRendererRequest("GPU"), std::nullopt);
+}
+
+// Shrinking averages what each target pixel covers, in premultiplied alpha: a transparent
+// neighbour whose colour channels are black darkens nothing.
+TEST(PictureScale, ShrinkingAveragesAndKeepsEdgesClean) {
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(src, nullptr);
+    auto* px = static_cast<Uint32*>(src->pixels);
+    const Uint32 row[4] = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0x00000000};  // red, blue | green, clear
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) px[y * src->pitch / 4 + x] = row[x];
+    SDL_Surface* out = scaledCopy(src, 2, 1, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(out, nullptr);
+    auto* o = static_cast<const Uint32*>(out->pixels);
+    EXPECT_EQ(o[0], 0xFF800080u) << "red and blue make purple";
+    EXPECT_EQ(o[1], 0x8000FF00u) << "green half covered: half alpha, full green";
+    SDL_Surface* same = scaledCopy(src, 4, 2, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(static_cast<const Uint32*>(same->pixels)[1] & 0xFFFFFF, 0x0000FFu) << "no scaling: a plain copy";
+    EXPECT_TRUE(surfaceIsOpaque(same));
+    EXPECT_FALSE(surfaceIsOpaque(src));
+    SDL_FreeSurface(same);
+    SDL_FreeSurface(out);
+    SDL_FreeSurface(src);
 }

@@ -17,15 +17,18 @@ struct BinaryRun {
 };
 
 // Runs the game binary with `args`, feeding `input` on standard input; `launcher` goes
-// before the binary (a time limit, an environment).
-BinaryRun runBinary(const std::string& args, const std::string& input, const std::string& launcher = "") {
+// before the binary (a time limit, an environment). Standard error is dropped unless asked
+// for, then it comes among the lines.
+BinaryRun runBinary(const std::string& args, const std::string& input, const std::string& launcher = "",
+                    bool withStderr = false) {
     mmtest::TempDir tmp;
     auto in = tmp.path() / "in.txt";
     {
         std::ofstream f(in);
         f << input;
     }
-    std::string cmd = launcher + " " + std::string(MATHMEADOW_BINARY) + " " + args + " < " + in.string() + " 2>/dev/null";
+    std::string cmd = launcher + " " + std::string(MATHMEADOW_BINARY) + " " + args + " < " + in.string() +
+                      (withStderr ? " 2>&1" : " 2>/dev/null");
     BinaryRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -69,10 +72,10 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithZero) {
 TEST(CommandLine, NoWindowEndsTheRunWithAMessage) {
     mmtest::TempDir data;
     BinaryRun r = runBinary("--data-dir " + data.path().string(), "",
-                            "timeout -s KILL 60 env SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy");
+                            "timeout -s KILL 60 env SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy", true);
     EXPECT_EQ(r.exitCode, 1);
     bool said = false;
-    for (auto& l : r.lines) said = said || l.find("cannot open a window") != std::string::npos;
+    for (auto& l : r.lines) said = said || l.find("no display could be opened") != std::string::npos;
     EXPECT_TRUE(said);
 }
 

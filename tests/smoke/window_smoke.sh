@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server: the game starts, draws its first scene (the
-# screenshot turns non-blank), and quits with exit code 0 on the back key (Escape).
+# screenshot turns non-blank), and quits with exit code 0 on the back key (Escape). Further
+# arguments go to the game (--renderer gpu plays through OpenGL).
 set -euo pipefail
 bin=$1
+shift
+export GAME_ARGS="$*"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 unset SDL_VIDEODRIVER
@@ -23,7 +26,7 @@ fi
 export SLOW=$slow
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -u
-  LD_PRELOAD="${PRELOAD:-}" "$BIN" --data-dir "$TMP/data" >"$TMP/out.log" 2>&1 &
+  LD_PRELOAD="${PRELOAD:-}" "$BIN" --data-dir "$TMP/data" $GAME_ARGS >"$TMP/out.log" 2>&1 &
   pid=$!
   win=""
   for _ in $(seq 1 $((150 * SLOW))); do
@@ -55,5 +58,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wait $pid; rc=$?
   [ $rc -eq 0 ] || { echo "exit code $rc"; cat "$TMP/out.log"; exit 1; }
   grep -q "backKey : backKey pressed" "$TMP/out.log" || { echo "no back-key line"; cat "$TMP/out.log"; exit 1; }
+  grep "^renderer: " "$TMP/out.log" || { echo "no renderer line"; cat "$TMP/out.log"; exit 1; }
   echo "window smoke: drew a frame (spread $spread) and quit with 0"
 '

@@ -1,0 +1,166 @@
+#include "engine/render/picture_scale.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace engine {
+
+PictureFormats PictureFormats::forTarget(std::uint32_t target) {
+    switch (target) {
+        case SDL_PIXELFORMAT_BGR888:
+        case SDL_PIXELFORMAT_ABGR8888: return {SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_ABGR8888};
+        case SDL_PIXELFORMAT_RGBX8888:
+        case SDL_PIXELFORMAT_RGBA8888: return {SDL_PIXELFORMAT_RGBX8888, SDL_PIXELFORMAT_RGBA8888};
+        case SDL_PIXELFORMAT_BGRX8888:
+        case SDL_PIXELFORMAT_BGRA8888: return {SDL_PIXELFORMAT_BGRX8888, SDL_PIXELFORMAT_BGRA8888};
+        default: return {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888};
+    }
+}
+
+bool surfaceIsOpaque(SDL_Surface* s) {
+    if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format)) return true;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return false;
+    bool opaque = true;
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h && opaque; ++y) {
+        auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            if (row[x * 4 + 3] != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return opaque;
+}
+
+namespace {
+
+// The source pixels one target pixel covers along an axis, with the share of each.
+struct Span {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Span> spans(int srcN, int outN) {
+    std::vector<Span> out(static_cast<size_t>(outN));
+    const double step = double(srcN) / outN;
+    for (int i = 0; i < outN; ++i) {
+        double a = i * step, b = (i + 1) * step;
+        int k0 = std::clamp(int(std::floor(a)), 0, srcN - 1);
+        int k1 = std::clamp(int(std::ceil(b)), k0 + 1, srcN);
+        Span& s = out[size_t(i)];
+        s.first = k0;
+        double total = 0;
+        for (int k = k0; k < k1; ++k) {
+            double w = std::max(0.0, std::min(b, k + 1.0) - std::max(a, double(k)));
+            s.weights.push_back(float(w));
+            total += w;
+        }
+        if (total <= 0) {
+            s.weights.assign(1, 1.0f);
+            continue;
+        }
+        for (float& w : s.weights) w = float(w / total);
+    }
+    return out;
+}
+
+Uint8 channel(float v) { return Uint8(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+
+}  // namespace
+
+SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format) {
+    if (w <= 0 || h <= 0) return nullptr;
+    if (src->w == w && src->h == h) return SDL_ConvertSurfaceFormat(src, format, 0);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+    if (!out) {
+        SDL_FreeSurface(rgba);
+        return nullptr;
+    }
+    const std::vector<Span> xs = spans(rgba->w, w), ys = spans(rgba->h, h);
+    const SDL_PixelFormat* f = out->format;
+    // One source row at a time, scaled across and premultiplied; neighbouring target rows
+    // share their boundary row, so the last one is kept.
+    std::vector<float> across(size_t(w) * 4), acc(size_t(w) * 4);
+    int acrossRow = -1;
+    auto scaleAcross = [&](int sy) {
+        if (sy == acrossRow) return;
+        acrossRow = sy;
+        auto* row = static_cast<const Uint8*>(rgba->pixels) + sy * rgba->pitch;
+        for (int x = 0; x < w; ++x) {
+            const Span& s = xs[size_t(x)];
+            float r = 0, g = 0, b = 0, a = 0;
+            for (size_t k = 0; k < s.weights.size(); ++k) {
+                const Uint8* p = row + (s.first + int(k)) * 4;
+                float wa = s.weights[k] * p[3];
+                r += wa * p[0];
+                g += wa * p[1];
+                b += wa * p[2];
+                a += wa;
+            }
+            float* o = &across[size_t(x) * 4];
+            o[0] = r;
+            o[1] = g;
+            o[2] = b;
+            o[3] = a;
+        }
+    };
+    SDL_LockSurface(rgba);
+    SDL_LockSurface(out);
+    for (int y = 0; y < h; ++y) {
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        const Span& s = ys[size_t(y)];
+        for (size_t k = 0; k < s.weights.size(); ++k) {
+            scaleAcross(s.first + int(k));
+            for (size_t i = 0; i < acc.size(); ++i) acc[i] += s.weights[k] * across[i];
+        }
+        auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+        for (int x = 0; x < w; ++x) {
+            const float* p = &acc[size_t(x) * 4];
+            float a = p[3];
+            Uint32 v = 0;
+            if (a > 0.5f / 255) {
+                v = Uint32(channel(p[0] / a)) << f->Rshift | Uint32(channel(p[1] / a)) << f->Gshift |
+                    Uint32(channel(p[2] / a)) << f->Bshift;
+                if (f->Amask) v |= Uint32(channel(a)) << f->Ashift;
+            }
+            dst[x] = v;
+        }
+    }
+    SDL_UnlockSurface(out);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+ScaledPicture decodeScaled(const std::filesystem::path& file, int w, int h, PictureFormats formats,
+                           std::string& error) {
+    ScaledPicture result;
+    SDL_Surface* src = IMG_Load(file.c_str());
+    if (!src) {
+        error = IMG_GetError();
+        return result;
+    }
+    result.naturalW = src->w;
+    result.naturalH = src->h;
+    result.opaque = surfaceIsOpaque(src);
+    if (w <= 0 || h <= 0) {
+        w = src->w;
+        h = src->h;
+    }
+    result.surface = scaledCopy(src, w, h, result.opaque ? formats.opaque : formats.alpha);
+    SDL_FreeSurface(src);
+    if (!result.surface) error = SDL_GetError();
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+// Pictures made ready for the blitter: decoded, scaled once to the pixel size they are
+// drawn at, in the target's own pixel format, so that each frame's blit is a plain
+// unscaled copy (or blend) instead of a stretch.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+struct SDL_Surface;
+
+namespace engine {
+
+// The 32-bit formats pictures are kept in for a target of `targetFormat`: the target's
+// own for opaque pictures, and the same layout with an alpha channel for the others.
+struct PictureFormats {
+    std::uint32_t opaque = 0, alpha = 0;
+    static PictureFormats forTarget(std::uint32_t targetFormat);
+};
+
+// Whether every pixel of the surface is fully opaque.
+bool surfaceIsOpaque(SDL_Surface* s);
+
+// A copy of `src` at w x h pixels in `format`. Shrinking averages the source pixels each
+// target pixel covers (in premultiplied alpha, so that edges take no dark fringe);
+// enlarging mixes the nearest ones by the area they cover. Nullptr when out of memory.
+SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format);
+
+// Decodes the picture file and returns it at w x h pixels in its format (opaque or alpha,
+// as the picture is), keeping the full-size decode only as long as the scaling needs it.
+// w or h <= 0: the natural size. Nullptr with `error` set when it cannot be read.
+struct ScaledPicture {
+    SDL_Surface* surface = nullptr;
+    bool opaque = false;
+    int naturalW = 0, naturalH = 0;
+};
+ScaledPicture decodeScaled(const std::filesystem::path& file, int w, int h, PictureFormats formats,
+                           std::string& error);
+
+}  // namespace engine
