@@ -223,13 +223,29 @@ std::string helpText() {
     s << "usage: mathmeadow [OPTION]...\n"
          "An arithmetic-practice game for children of about 4 to 8.\n\n"
          "Options (--opt VALUE and --opt=VALUE both work):\n";
+    // Option on the left, its meaning wrapped to fit an 80-column terminal on the right.
+    constexpr size_t INDENT = 28, WIDTH = 79;
     auto line = [&](const std::string& left, const std::string& help) {
         s << "  " << left;
-        if (left.size() < 26)
-            s << std::string(26 - left.size(), ' ');
+        if (left.size() < INDENT - 2)
+            s << std::string(INDENT - 2 - left.size(), ' ');
         else
-            s << "\n" << std::string(28, ' ');
-        s << help << "\n";
+            s << "\n" << std::string(INDENT, ' ');
+        size_t col = INDENT;
+        std::istringstream words(help);
+        bool first = true;
+        for (std::string w; words >> w; first = false) {
+            if (!first && col + 1 + w.size() > WIDTH) {
+                s << "\n" << std::string(INDENT, ' ');
+                col = INDENT;
+            } else if (!first) {
+                s << ' ';
+                ++col;
+            }
+            s << w;
+            col += w.size();
+        }
+        s << "\n";
     };
     for (auto& o : options()) line(std::string("--") + o.name + (o.metavar ? std::string(" ") + o.metavar : ""), o.help);
     line("-h, --help", "print this help and end");
@@ -238,7 +254,7 @@ std::string helpText() {
     line("Escape", "one step back; on the menu it quits");
     line("F11, Alt+Enter", "full screen on and off");
     s << "\nProgress is kept in " << engine::RecordStore::defaultDataDir().string()
-      << "\n(that is $XDG_DATA_HOME/mathmeadow, or ~/.local/share/mathmeadow), unless --data-dir says otherwise.\n";
+      << "\n(that is $XDG_DATA_HOME/mathmeadow, or ~/.local/share/mathmeadow),\nunless --data-dir says otherwise.\n";
     return s.str();
 }
 
