@@ -192,15 +192,10 @@ void LevelManager::loadProgress() {
     currentPage = 1;
     if (settings.rememberPage && r->has(CURRENT_PAGE)) {
         auto page = r->getNumber(CURRENT_PAGE);
-        if (page && *page >= 1 && *page <= settings.numPages && *page == std::floor(*page)) {
+        if (page && *page >= 1 && *page <= settings.numPages && *page == std::floor(*page))
             currentPage = int(*page);
-        } else if (!page) {
-            // Not a number at all: as in a new record, which has no page until a tile tap.
-            damaged.push_back(CURRENT_PAGE);
-            r->erase(CURRENT_PAGE);
-        } else {
+        else
             print("record " + settings.dataFile + ": currentPage is no page of the grid, showing page 1");
-        }
     }
     // 3. and 4.: filled only when missing (or unusable); a stored false stays false.
     if (r->has(USER_NAME) && !r->getText(USER_NAME)) damaged.push_back(USER_NAME);
