@@ -168,8 +168,9 @@ class Parser {
     std::size_t stray = 0;
     for (std::size_t i = pos_; i < s_.size(); ++i) stray += isSpace(s_[i]) ? 0 : 1;
     if (repeated) {
-      out.dropped = "an earlier value of " + firstRepeated +
-                    (repeated > 1 ? " and " + std::to_string(repeated - 1) + " more repeated names" : "");
+      out.dropped = repeated == 1 ? "an earlier value of " + firstRepeated
+                                  : std::to_string(repeated) + " earlier values of repeated names (" +
+                                        firstRepeated + " first)";
     }
     if (stray) {
       out.dropped += (out.dropped.empty() ? "" : ", and ") + std::to_string(stray) +

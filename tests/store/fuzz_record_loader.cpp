@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (engine::serializeRecord(*again.fields) != saved) std::abort();
   if (isObject) {
     const json reread = json::parse(saved, nullptr, false);
-    if (reread.is_discarded() || !sameRecord(*parsed.fields, reread)) std::abort();
+    if (reread.is_discarded() || !sameValue(reread, doc)) std::abort();
   }
   return 0;
 }
