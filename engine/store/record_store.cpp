@@ -154,6 +154,16 @@ FileRead readBounded(const fs::path& file) {
   return out;
 }
 
+// 0, or the errno of the failure (EEXIST when the target is taken). Where the file system
+// has no no-replace rename, a look first.
+int renameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(to, ec))) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 std::string timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -227,7 +237,7 @@ bool Record::erase(std::string_view field) {
 }
 
 bool Record::set(std::string field, FieldValue value) {
-  if (!isStorable(value)) return false;
+  if (!isStorableName(field) || !isStorable(value)) return false;
   fields_.insert_or_assign(std::move(field), std::move(value));
   return true;
 }
@@ -322,6 +332,15 @@ void RecordStore::load(Record& record) {
     ParsedRecord parsed = parseRecord(read.bytes);
     if (parsed.ok()) {
       record.fields_ = std::move(*parsed.fields);
+      // The next save will not hold what was dropped: keep the file as it was for a person to see.
+      if (!parsed.dropped.empty()) {
+        std::string error;
+        auto copy = keepCopy(record.name_, error);
+        log_("record " + printable(record.name_) + ": file " + printable(file.string(), 400) + " read without " +
+             parsed.dropped + "; " +
+             (copy ? "a copy is kept as " + printable(copy->filename().string())
+                   : "could not keep a copy: " + (error.empty() ? std::string("the file is gone") : error)));
+      }
       return;
     }
     cause = std::move(parsed.error);
@@ -356,14 +375,7 @@ std::string RecordStore::keepAside(const fs::path& file) const {
   int error = 0;
   auto target = placeAside(
       file,
-      [&file](const fs::path& target) {
-        // A no-replace rename, or where the file system has none, a look first.
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno != EINVAL && errno != ENOSYS) return errno;
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(target, ec))) return EEXIST;
-        return ::rename(file.c_str(), target.c_str()) == 0 ? 0 : errno;
-      },
+      [&file](const fs::path& target) { return renameNoReplace(file, target); },
       error);
   if (target) return "kept aside as " + printable(target->filename().string());
   if (error) return "could not keep it aside: " + errorText(error);
@@ -377,18 +389,27 @@ std::optional<fs::path> RecordStore::keepCopy(std::string_view name, std::string
     return std::nullopt;
   }
   const fs::path file = fileOf(name);
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  FileRead read = readBounded(file);
+  if (read.state == FileRead::Missing) return std::nullopt;
+  if (read.state == FileRead::Failed) {
+    error = read.cause;
+    return std::nullopt;
+  }
+  // Written whole and synced under a temporary name first, then renamed into place: a kill
+  // leaves no copy or a complete one, never a partial file under a kept name. A leftover
+  // temporary file is removed by the next load, as a save's is.
+  fs::path temp;
+  if (std::string cause = writeTemp(name, read.bytes, temp); !cause.empty()) {
+    error = cause;
+    return std::nullopt;
+  }
   int code = 0;
-  auto target = placeAside(
-      file,
-      [&file](const fs::path& target) {
-        std::error_code copyError;
-        if (fs::copy_file(file, target, fs::copy_options::none, copyError)) return 0;
-        return copyError ? copyError.value() : EIO;
-      },
-      code);
-  if (!target) error = code ? errorText(code) : "too many kept already";
+  auto target = placeAside(file, [&temp](const fs::path& target) { return renameNoReplace(temp, target); },
+                           code);
+  if (!target) {
+    ::unlink(temp.c_str());
+    error = code ? errorText(code) : "too many kept already";
+  }
   return target;
 }
 
@@ -425,21 +446,10 @@ bool RecordStore::save(std::string_view name) {
   return false;
 }
 
-// Temporary file, fsync, rename over the record, fsync the directory: at every
-// moment the record's name points at a complete file, the old or the new one.
-std::string RecordStore::writeFile(std::string_view name, const std::string& bytes) {
-  std::error_code ec;
-  if (!fs::is_directory(dir_, ec)) {
-    if (int e = injected(SaveStep::CreateDir)) return errorText(e) + " (creating the data directory)";
-    fs::create_directories(dir_, ec);
-    if (ec) return ec.message() + " (creating the data directory)";
-    syncDirectory(dir_.parent_path());
-  }
-
+std::string RecordStore::writeTemp(std::string_view name, const std::string& bytes, fs::path& temp) const {
   // Unique within the process across stores; a leftover of a dead process that
   // had our pid may still hold a name, so move on to the next one.
   static std::atomic<unsigned long> tempCount{0};
-  fs::path temp;
   int fd = -1;
   if (int e = injected(SaveStep::OpenTemp)) {
     errno = e;
@@ -477,7 +487,27 @@ std::string RecordStore::writeFile(std::string_view name, const std::string& byt
   const int closeError = ::close(fd) == 0 ? 0 : errno;
   fd = -1;  // closed even when close reports an error
   if (closeFault || closeError) return fail(closeFault ? closeFault : closeError, "closing the temporary file");
+  return {};
+}
 
+// Temporary file, fsync, rename over the record, fsync the directory: at every
+// moment the record's name points at a complete file, the old or the new one.
+std::string RecordStore::writeFile(std::string_view name, const std::string& bytes) {
+  std::error_code ec;
+  if (!fs::is_directory(dir_, ec)) {
+    if (int e = injected(SaveStep::CreateDir)) return errorText(e) + " (creating the data directory)";
+    fs::create_directories(dir_, ec);
+    if (ec) return ec.message() + " (creating the data directory)";
+    syncDirectory(dir_.parent_path());
+  }
+
+  fs::path temp;
+  if (std::string cause = writeTemp(name, bytes, temp); !cause.empty()) return cause;
+
+  auto fail = [&](int e, const char* step) {
+    ::unlink(temp.c_str());
+    return errorText(e) + " (" + step + ")";
+  };
   if (int e = injected(SaveStep::Rename)) return fail(e, "renaming it over the record");
   if (::rename(temp.c_str(), fileOf(name).c_str()) != 0) return fail(errno, "renaming it over the record");
 

@@ -6,7 +6,8 @@
 // Errors are never thrown. Each problem is one line to the log function:
 //   - a refused name (see isValidName): open/reload give nullptr, save gives
 //     false, readStored gives nullopt, and no file is touched;
-//   - a damaged file: it is renamed to "<name>.json.corrupt-YYYYMMDD-HHMMSS[-N]",
+//   - a damaged file (no JSON object at its start, or over the size limit; an odd
+//     value inside an object only makes that value raw, see record_format.h): it is renamed to "<name>.json.corrupt-YYYYMMDD-HHMMSS[-N]",
 //     and open/reload give an empty record whose wasDamaged() is true;
 //   - a failed save: save returns false, the record in memory is left as it was
 //     and the file on disk keeps its previous content; the next save tries again.
@@ -41,7 +42,7 @@ class Record {
   bool has(std::string_view field) const { return fields_.find(field) != fields_.end(); }
   const FieldValue* find(std::string_view field) const;
   std::optional<FieldValue> get(std::string_view field) const;
-  // Empty when the field is missing or of another kind.
+  // Empty when the field is missing or of another kind (a raw value is of none).
   std::optional<bool> getBool(std::string_view field) const;
   std::optional<double> getNumber(std::string_view field) const;
   std::optional<std::string> getText(std::string_view field) const;
@@ -51,7 +52,8 @@ class Record {
   std::optional<std::vector<double>> getNumberList(std::string_view field) const;
 
   // Refuses (returns false, changes nothing) values a file cannot hold:
-  // NaN or infinite numbers, text that is not UTF-8.
+  // NaN or infinite numbers, text that is not UTF-8 (in the value or the name),
+  // raw values that are not one JSON value as the loader reads them.
   bool set(std::string field, FieldValue value);
   template <class N>
     requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>)
@@ -111,8 +113,9 @@ class RecordStore {
   std::filesystem::path fileOf(std::string_view name) const;
 
   // Copies a record's file aside under the names a damaged file is kept aside with
-  // ("<file>.corrupt-<time>", then "-2"...), leaving the file in place. The copy's path;
-  // nullopt with `error` empty when there is no file, or saying why it failed.
+  // ("<file>.corrupt-<time>", then "-2"...), leaving the file in place. The copy appears
+  // whole or not at all, as a save does. The copy's path; nullopt with `error` empty when
+  // there is no file, or saying why it failed.
   std::optional<std::filesystem::path> keepCopy(std::string_view name, std::string& error) const;
 
  private:
@@ -124,6 +127,9 @@ class RecordStore {
   void load(Record& record);
   void removeStrayTemps(std::string_view name) const;
   std::string writeFile(std::string_view name, const std::string& bytes);
+  // A new temporary file of the record holding `bytes`, synced and closed, in `temp`;
+  // on failure nothing is left and the cause is returned.
+  std::string writeTemp(std::string_view name, const std::string& bytes, std::filesystem::path& temp) const;
   std::string keepAside(const std::filesystem::path& file) const;
   // Tries put(target) on each name for keeping `file` aside: put returns 0 when done,
   // EEXIST to go on to the next name, or another error number to give up with.

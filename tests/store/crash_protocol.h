@@ -19,6 +19,8 @@ struct Progress {
 // Save number s goes to record s % 2.
 inline const char* const kNames[2] = {"crash_even", "crash_odd"};
 inline constexpr std::size_t kListLength = 200;
+// The record whose file the child copies aside in its copy mode.
+inline const char* const kCopied = "crash_copied";
 
 inline void fillRecord(engine::Record& r, std::uint64_t s) {
   r.set("counter", s);

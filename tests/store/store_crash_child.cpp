@@ -1,6 +1,8 @@
 // Saves two records over and over until it is killed.
-// Usage: store_crash_child DATA_DIR PROGRESS_FILE
+// Usage: store_crash_child DATA_DIR PROGRESS_FILE [copy]
 // It goes on from the last finished save in PROGRESS_FILE (a crash::Progress).
+// With "copy", it keeps copies of the record crash::kCopied aside instead, removing
+// each one once it is made, so that a kill finds at most the copy under way.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,12 +10,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string_view>
 
 #include "crash_protocol.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s DATA_DIR PROGRESS_FILE\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s DATA_DIR PROGRESS_FILE [copy]\n", argv[0]);
     return 2;
   }
   int fd = ::open(argv[2], O_RDWR | O_CLOEXEC);
@@ -28,6 +31,16 @@ int main(int argc, char** argv) {
   std::atomic_ref<std::uint64_t> finished(progress->finished);
 
   engine::RecordStore store(argv[1]);
+  if (argc == 4 && std::string_view(argv[3]) == "copy") {
+    for (std::uint64_t s = finished.load() + 1;; ++s) {
+      started.store(s);
+      std::string error;
+      auto copy = store.keepCopy(crash::kCopied, error);
+      if (!copy) return 5;
+      finished.store(s);
+      ::unlink(copy->c_str());
+    }
+  }
   engine::Record* records[2] = {store.open(crash::kNames[0]), store.open(crash::kNames[1])};
   if (records[0]->wasDamaged() || records[1]->wasDamaged()) return 3;
 
