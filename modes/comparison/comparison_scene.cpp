@@ -99,7 +99,7 @@ void ComparisonScene::create() {
     completion_.values = completionValues(COMPARISON);
     completion_.guard = guard();
     flow_.setParts({overlay_, &sceneTimers_, &completion_, &correctSounds_, wrong_.handle(), clickSound(),
-                    true, guard()});
+                    true, guard(), COMPARISON, level(), animalCount_});
 }
 
 void ComparisonScene::createGrid() {
@@ -165,6 +165,7 @@ void ComparisonScene::createColourButtons() {
 
 void ComparisonScene::show(engine::ScenePhase phase) {
     if (phase != engine::ScenePhase::Did) return;
+    flow_.shown();
     engine::TweenParams slide;
     slide.to.y = gridLandingY_;
     slide.delay = SLIDE_DELAY_MS;
@@ -214,7 +215,7 @@ void ComparisonScene::onButtonTap(int position, int value) {
         flow_.answerCorrect([this] { leaveAndOfferNext(); });
     } else {
         showOnly(position, RED);
-        flow_.answerWrong(grid_);
+        flow_.answerWrong(grid_, value);
     }
 }
 

@@ -90,7 +90,7 @@ void CountingScene::create() {
     completion_.values = completionValues(COUNTING);
     completion_.guard = guard();
     flow_.setParts({overlay_, &sceneTimers_, &completion_, &correctSounds_, wrong_.handle(), clickSound(),
-                    false, guard()});
+                    false, guard(), COUNTING, level(), animalCount_});
 }
 
 void CountingScene::createGrid() {
@@ -136,6 +136,7 @@ void CountingScene::createAnswerTray() {
 
 void CountingScene::show(engine::ScenePhase phase) {
     if (phase != engine::ScenePhase::Did) return;
+    flow_.shown();
     startFall();
 }
 
@@ -182,7 +183,7 @@ void CountingScene::onTileTap(int value) {
     if (value == animalCount_)
         flow_.answerCorrect([this] { leaveAndOfferNext(); });
     else
-        flow_.answerWrong(grid_);
+        flow_.answerWrong(grid_, value);
 }
 
 void CountingScene::leaveAndOfferNext() {

@@ -2,6 +2,8 @@
 
 #include "app/globals.h"
 #include "app/my_score.h"
+#include "progress/history.h"
+#include "progress/level_manager.h"
 
 namespace mm {
 
@@ -9,6 +11,10 @@ namespace {
 const char* const CORRECT_IMAGE = "images/correct2.png";
 const char* const WRONG_IMAGE = "images/wrong.png";
 }  // namespace
+
+void TapFlow::shown() {
+    shownAt_ = rt().now();
+}
 
 bool TapFlow::takeTap() {
     if (!tapsEnabled_) return false;
@@ -41,12 +47,21 @@ UnitOutcome TapFlow::answerCorrect(std::function<void()> afterFeedback) {
     tapsEnabled_ = false;
     if (showsCorrectImage(myScore)) showFeedback(CORRECT_IMAGE, std::move(afterFeedback));
     UnitOutcome outcome = parts_.completion ? awardHeart(*parts_.completion) : UnitOutcome::Playing;
+    if (!parts_.mode.empty()) {
+        // Recorded after awardHeart, so that a finishing visit carries the stars just stored.
+        const bool finished = outcome == UnitOutcome::Finished;
+        LevelManager* manager = parts_.completion ? parts_.completion->manager : nullptr;
+        const int stars = finished && manager ? manager->getLevelStars(parts_.level) : 0;
+        history::recordTapUnit(parts_.mode, parts_.level, parts_.count, wrongTaps_, rt().now() - shownAt_,
+                               finished, stars);
+    }
     if (parts_.correctSounds) parts_.correctSounds->playCorrectSound();
     return outcome;
 }
 
-void TapFlow::answerWrong(const engine::ObjPtr& shaken) {
+void TapFlow::answerWrong(const engine::ObjPtr& shaken, int tapped) {
     if (parts_.completion) parts_.completion->hadMistake = true;
+    wrongTaps_.push_back(tapped);
     tapsEnabled_ = true;
     shake(shaken);
     showFeedback(WRONG_IMAGE, {});

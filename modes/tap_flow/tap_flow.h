@@ -2,10 +2,13 @@
 // visit, answered by tapping one of four numbers.
 //
 //   takeTap()        a tap counts only while taps are on; it turns them off
+//   shown()          the visit's show "did": the history's time for the visit runs from here
 //   answerCorrect()  the correct image (not for the tenth heart) and, once it has faded, the
-//                    scene's own follow-up; then awardHeart and a praise sound. Taps stay off.
-//   answerWrong()    the exercise loses its point of level score; the answer's group shakes,
-//                    the wrong image shows, the wrong sound plays, and taps are on again
+//                    scene's own follow-up; then awardHeart, the visit's entry in the exercise
+//                    history and a praise sound. Taps stay off.
+//   answerWrong()    the exercise loses its point of level score and the tapped value is kept
+//                    for the history; the answer's group shakes, the wrong image shows, the
+//                    wrong sound plays, and taps are on again
 //   releaseNext()    only the first release of the visit's next buttons counts: the click,
 //                    and the change to the twin scene 500 ms later
 //
@@ -48,6 +51,11 @@ class TapFlow {
         // each stays until its own fade ends (counting).
         bool replaceFeedback = false;
         engine::Guard guard;  // the scene's
+        // The visit's entry in the exercise history: the mode identifier, the level and the
+        // count shown (the right answer). No mode, no entry.
+        std::string mode;
+        int level = 1;
+        int count = 0;
     };
 
     TapFlow() = default;
@@ -59,12 +67,14 @@ class TapFlow {
     // The feedback image shown last, while it is on screen.
     engine::ObjPtr feedbackImage() const { return feedback_.lock(); }
 
+    // At the visit's show "did": the history's time for the visit is counted from here.
+    void shown();
     // False (and nothing changes) while taps are off; otherwise turns them off.
     bool takeTap();
     // `afterFeedback` runs when the correct image has faded, and only then: not at all for
     // the tenth heart, nor once the scene has gone.
     UnitOutcome answerCorrect(std::function<void()> afterFeedback);
-    void answerWrong(const engine::ObjPtr& shaken);
+    void answerWrong(const engine::ObjPtr& shaken, int tapped);
     // True for the first release of the visit, which schedules the change to `twin`.
     bool releaseNext(const std::string& twin);
 
@@ -81,6 +91,8 @@ class TapFlow {
     Parts parts_;
     bool tapsEnabled_ = true;
     bool nextPressed_ = false;
+    double shownAt_ = 0;
+    std::vector<int> wrongTaps_;  // the visit's, in the order tapped
     engine::Handle<> feedback_;
     // The shake runs from the object's resting x: a shake during a shake starts over from
     // there instead of drifting the object sideways tap by tap.

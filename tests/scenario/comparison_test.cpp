@@ -1,7 +1,8 @@
 // Comparison played as a child plays it, headless and seeded, through the control mode: a
 // level from its chooser to the stars, a wrong and a right tap leaving one red and one
-// green button bobbing, the next button released twice, the block of level 20 on two screen
-// shapes, and leaving in the middle of a visit.
+// green button bobbing, a visit with wrong taps in the exercise history and the report, the
+// next button released twice, the block of level 20 on two screen shapes, and leaving in the
+// middle of a visit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "app/my_score.h"
+#include "engine/store/record_store.h"
+#include "game/report.h"
+#include "progress/history.h"
 #include "progress/level_manager.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
@@ -180,6 +184,51 @@ TEST_F(ComparisonScenario, AWrongThenARightTapLeaveOneRedAndOneGreenButtonBobbin
     s = app.state();
     EXPECT_EQ(visibleColourAt(s["tree"], rightAt), "green");
     EXPECT_EQ(visibleColourAt(s["tree"], wrongAt), "red");
+}
+
+// One unit for the visit, at the right tap: the count shown and the two different wrong
+// values, in the order tapped; the report names the fact "match N".
+TEST_F(ComparisonScenario, AVisitWithWrongTapsGoesIntoTheHistoryWithItsCount) {
+    goToChooser();
+    enterLevel(3);
+    const double readyAt = app.rt().now();
+    ASSERT_TRUE(player.waitForAnswers());
+    const json tree = app.state()["tree"];
+    const int count = int(TapPlayer::animals(tree).size());
+    std::vector<int> wrong;
+    for (auto& a : TapPlayer::answers(tree))
+        if (a["fields"]["value"] != count && wrong.size() < 2)
+            wrong.push_back(a["fields"]["value"].get<int>());
+    ASSERT_EQ(wrong.size(), 2u);
+    for (int value : wrong) ASSERT_TRUE(player.tapValue(value));
+    EXPECT_TRUE(mm::history::read(app.rt().store()).empty()) << "nothing is recorded before the right tap";
+    auto answer = player.tapValue(count);
+    ASSERT_TRUE(answer);
+
+    auto units = mm::history::read(app.rt().store());
+    ASSERT_EQ(units.size(), 1u);
+    const mm::history::Unit& u = units[0];
+    EXPECT_EQ(u.mode, "comparison");
+    EXPECT_EQ(u.level, 3);
+    ASSERT_EQ(u.exercises.size(), 1u);
+    EXPECT_EQ(u.exercises[0].shown, std::vector<int>{count});
+    EXPECT_EQ(u.exercises[0].hidden, 0);
+    EXPECT_EQ(u.exercises[0].wrong, wrong);
+    EXPECT_FALSE(u.finished);
+    EXPECT_EQ(u.stars, 0);
+    // From the visit's show "did" (kept in whole ms), seen over within one step of the wait.
+    const double sinceReady = (*answer)["time"].get<double>() - readyAt;
+    EXPECT_GE(u.ms, sinceReady - 0.5);
+    EXPECT_LE(u.ms, sinceReady + DragMatchPlayer::STEP_MS + 0.5);
+
+    engine::RecordStore store(app.dataDir());
+    mm::Report r = mm::buildReport(store, mm::history::now());
+    ASSERT_EQ(r.missed.size(), 1u);
+    EXPECT_EQ(r.missed[0].text, "match " + std::to_string(count));
+    EXPECT_EQ(r.missed[0].tries, 1);
+    EXPECT_EQ(r.missed[0].wrong, 2);
+    EXPECT_NE(mm::plainReport(r).find("  match " + std::to_string(count) + ": 1 try, 2 wrong\n"),
+              std::string::npos);
 }
 
 TEST_F(ComparisonScenario, ASecondReleaseOfTheNextButtonChangesNothing) {

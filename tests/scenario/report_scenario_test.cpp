@@ -1,6 +1,7 @@
 // What a parent sees after real play: two levels of addition played through the control
 // mode with wrong drops along the way, then the report, in the game's process and from the
-// binary; and two children's profiles played in turn, each keeping its own stars.
+// binary; a level of counting with wrong taps, the same way; and two children's profiles
+// played in turn, each keeping its own stars.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -18,13 +19,16 @@
 #include "engine/store/record_store.h"
 #include "game/report.h"
 #include "modes/drag_match/drag_match_scene.h"
+#include "modes/level_completion.h"
 #include "progress/history.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
+#include "tests/scenario/tap_player.h"
 #include "tests/support/chromium.h"
 
 using mmtest::DragMatchPlayer;
 using mmtest::json;
+using mmtest::TapPlayer;
 using mmtest::TestApp;
 namespace fs = std::filesystem;
 namespace history = mm::history;
@@ -220,6 +224,120 @@ TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
             << plain;
 
     // The binary says the same.
+    int status = -1;
+    std::string out = run("--report --data-dir '" + app.dataDir().string() + "'", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(withoutDate(out), withoutDate(plain));
+}
+
+// A tap mode through the same path: a level of counting from its chooser, with wrong numbers
+// tapped before the right one in three visits (two in one of them). Each visit is one unit
+// with the count shown and the wrong values in the order tapped, and the report's facts read
+// "count N".
+TEST_F(Parents, ALevelOfCountingWithWrongTapsIsWhatTheReportSays) {
+    const std::string chooser = "scene_chooseLevel_count";
+    const std::map<int, size_t> wrongTapsIn = {{2, 1}, {5, 2}, {8, 1}};  // visit: wrong taps
+    TestApp app;
+    TapPlayer player{[&app](const std::string& c) { return app.cmd(c); }};
+    DragMatchPlayer buttons{[&app](const std::string& c) { return app.cmd(c); }};
+    app.rt().scenes().gotoScene(chooser);
+    ASSERT_TRUE(buttons.waitForScene(chooser));
+    ASSERT_TRUE(mmtest::tapWhere(app, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
+    ASSERT_TRUE(buttons.waitForScene("scene_count"));
+
+    struct Visit {
+        int count = 0;
+        std::vector<int> wrong;
+        double readyAt = 0, solvedAt = 0;  // game time: the scene seen shown, the right tap
+    };
+    std::vector<Visit> visits;
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE("visit " + std::to_string(n));
+        Visit v;
+        v.readyAt = app.rt().now();
+        ASSERT_TRUE(player.waitForAnswers());
+        const json tree = app.state()["tree"];
+        v.count = int(TapPlayer::animals(tree).size());
+        const auto w = wrongTapsIn.find(n);
+        const size_t wrongTaps = w == wrongTapsIn.end() ? 0 : w->second;
+        // Different wrong numbers, so that the order kept is the order tapped.
+        for (auto& a : TapPlayer::answers(tree))
+            if (a["fields"]["value"] != v.count && v.wrong.size() < wrongTaps)
+                v.wrong.push_back(a["fields"]["value"].get<int>());
+        ASSERT_EQ(v.wrong.size(), wrongTaps);
+        for (int value : v.wrong) ASSERT_TRUE(player.tapValue(value));
+        auto answer = player.tapValue(v.count);
+        ASSERT_TRUE(answer);
+        v.solvedAt = (*answer)["time"].get<double>();
+        visits.push_back(v);
+        if (n < 10) {
+            const std::string twin = mm::twinOf(app.scene());
+            ASSERT_TRUE(buttons.press("nextButton"));
+            ASSERT_TRUE(buttons.waitForScene(twin));
+        }
+    }
+    ASSERT_TRUE(buttons.waitForScene(chooser, 12000));
+    const int stars = mm::starsFor(10 - int(wrongTapsIn.size()));
+    ASSERT_GT(stars, 0);
+    EXPECT_EQ(app.cmd("records")["records"]["zorblm_levels_count"]["starsOnLevel"][0], stars);
+
+    auto units = history::read(app.rt().store());
+    ASSERT_EQ(units.size(), visits.size());
+    std::map<std::string, std::pair<int, int>> expected;  // fact: tries, wrong
+    for (size_t i = 0; i < units.size(); ++i) {
+        SCOPED_TRACE("unit " + std::to_string(i + 1));
+        const Visit& v = visits[i];
+        EXPECT_EQ(units[i].mode, "counting");
+        EXPECT_EQ(units[i].level, 1);
+        ASSERT_EQ(units[i].exercises.size(), 1u);
+        EXPECT_EQ(units[i].exercises[0].shown, std::vector<int>{v.count});
+        EXPECT_EQ(units[i].exercises[0].hidden, 0);
+        EXPECT_EQ(units[i].exercises[0].wrong, v.wrong);
+        EXPECT_EQ(units[i].finished, i == 9);
+        EXPECT_EQ(units[i].stars, i == 9 ? stars : 0);
+        EXPECT_EQ(units[i].date, clock.at);
+        // From the visit's show "did" (kept in whole ms): the scene change was seen over
+        // within one step of the player's wait.
+        EXPECT_GE(units[i].ms, v.solvedAt - v.readyAt - 0.5);
+        EXPECT_LE(units[i].ms, v.solvedAt - v.readyAt + DragMatchPlayer::STEP_MS + 0.5);
+        auto& [tries, wrong] = expected["count " + std::to_string(v.count)];
+        tries += 1;
+        wrong += int(v.wrong.size());
+    }
+    std::erase_if(expected, [](const auto& fact) { return fact.second.second == 0; });
+    ASSERT_FALSE(expected.empty());
+
+    engine::RecordStore store(app.dataDir());
+    mm::Report r = mm::buildReport(store, clock.at);
+    ASSERT_EQ(r.modes.size(), 1u) << "counting only";
+    const mm::ModeReport& c = r.modes[0];
+    EXPECT_EQ(c.mode, "counting");
+    EXPECT_EQ(c.levelsOpen, 2);
+    std::vector<int> levelStars(size_t(c.totalLevels), 0);
+    levelStars[0] = stars;
+    EXPECT_EQ(c.stars, levelStars);
+    ASSERT_EQ(c.finishedLastWeek.size(), 1u);
+    EXPECT_EQ(c.finishedLastWeek[0].level, 1);
+    EXPECT_EQ(c.finishedLastWeek[0].stars, stars);
+
+    // The plain report lists that level with its stars, and exactly the counts missed.
+    const std::string plain = mm::plainReport(r);
+    std::cout << plain;
+    const std::string starsText = std::to_string(stars) + (stars == 1 ? " star" : " stars");
+    auto lines = withoutDate(plain);
+    for (const std::string& line :
+         {std::string("Counting"), "  levels open: 2 of " + std::to_string(c.totalLevels),
+          "  stars: level 1: " + starsText, "  finished in the last 7 days: level 1 (" + starsText + ")"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << plain;
+    std::set<std::string> expectedFacts, reportedFacts;
+    for (auto& [text, f] : expected)
+        expectedFacts.insert("  " + text + ": " + std::to_string(f.first) +
+                             (f.first == 1 ? " try, " : " tries, ") + std::to_string(f.second) + " wrong");
+    auto facts = std::find(lines.begin(), lines.end(), "Facts to practise (most often missed):");
+    ASSERT_NE(facts, lines.end()) << plain;
+    reportedFacts.insert(facts + 1, lines.end());
+    EXPECT_EQ(reportedFacts, expectedFacts) << plain;
+
     int status = -1;
     std::string out = run("--report --data-dir '" + app.dataDir().string() + "'", status);
     EXPECT_EQ(status, 0) << out;
