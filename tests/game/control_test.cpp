@@ -1,46 +1,19 @@
 // The command line and the control mode, through the real binary where it matters.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
 #include "support/test_app.h"
+#include "tests/support/binary_run.h"
 
 using mmtest::json;
 
 namespace {
 
-struct BinaryRun {
-    std::vector<std::string> lines;
-    int exitCode = -1;
-};
+using mmtest::BinaryRun;
 
-// Runs the game binary with `args`, feeding `input` on standard input; `launcher` goes
-// before the binary (a time limit, an environment). Standard error is dropped unless asked
-// for, then it comes among the lines.
+// Standard error is dropped unless asked for, then it comes among the lines.
 BinaryRun runBinary(const std::string& args, const std::string& input, const std::string& launcher = "",
                     bool withStderr = false) {
-    mmtest::TempDir tmp;
-    auto in = tmp.path() / "in.txt";
-    {
-        std::ofstream f(in);
-        f << input;
-    }
-    std::string cmd = launcher + " " + std::string(MATHMEADOW_BINARY) + " " + args + " < " + in.string() +
-                      (withStderr ? " 2>&1" : " 2>/dev/null");
-    BinaryRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[1 << 16];
-    std::string acc;
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) acc.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream ss(acc);
-    for (std::string l; std::getline(ss, l);) r.lines.push_back(l);
-    return r;
+    return mmtest::runGame(args, input, launcher, withStderr ? mmtest::Stderr::Merge : mmtest::Stderr::Drop);
 }
 
 }  // namespace

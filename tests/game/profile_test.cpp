@@ -10,6 +10,7 @@
 
 #include "game/options.h"
 #include "support/fixtures.h"
+#include "tests/support/binary_run.h"
 
 namespace {
 
@@ -86,34 +87,19 @@ TEST(ReportOptions, TakenTogetherOrRefused) {
         EXPECT_NE(help.find(want), std::string::npos) << want;
 }
 
-struct BinaryRun {
-    std::string out, err;
-    int status = -1;
-};
+using mmtest::BinaryRun;
 
 // The binary with `args`, standard output and error apart; no window is to be needed.
 BinaryRun runBinary(const std::string& args) {
-    mmtest::TempDir tmp;
-    const auto errFile = tmp.path() / "err";
-    std::string cmd = "env SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy " +
-                      std::string(MATHMEADOW_BINARY) + " " + args + " </dev/null 2>" + errFile.string();
-    BinaryRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = mmtest::readFile(errFile);
-    return r;
+    return mmtest::runGame(args, "", "env SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy",
+                           mmtest::Stderr::Apart);
 }
 
 TEST(ProfileBinary, ABadNameGetsOneLineAndStatusTwo) {
     mmtest::TempDir data;
     for (const char* arg : {"'../escape'", "'Ann/Ben'", "''", "' Ann'"}) {
         BinaryRun r = runBinary("--data-dir " + data.path().string() + " --profile " + arg);
-        EXPECT_EQ(r.status, 2) << arg;
+        EXPECT_EQ(r.exitCode, 2) << arg;
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_NE(r.err.find("bad --profile"), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -124,11 +110,11 @@ TEST(ProfileBinary, ABadNameGetsOneLineAndStatusTwo) {
 TEST(ProfileBinary, TheReportPrintsAndEndsWithoutAWindow) {
     mmtest::TempDir data;
     BinaryRun r = runBinary("--report --data-dir " + data.path().string());
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.rfind("Math Meadow: what was practised\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("Nothing played yet."), std::string::npos) << r.out;
     BinaryRun unknown = runBinary("--report --profile Ann --data-dir " + data.path().string());
-    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_NE(unknown.err.find("no profile \"Ann\""), std::string::npos) << unknown.err;
 }
 

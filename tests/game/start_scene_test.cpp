@@ -2,44 +2,21 @@
 // the real binary where it matters.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
 #include "game/options.h"
 #include "support/test_app.h"
+#include "tests/support/binary_run.h"
 
 using mmtest::json;
 
 namespace {
 
-struct GameRun {
-    std::vector<std::string> lines;  // standard output and standard error, in one
-    int exitCode = -1;
-};
+using GameRun = mmtest::BinaryRun;
 
+// Standard output and error in one, with a data directory of its own.
 GameRun runGame(const std::string& args, const std::string& input) {
     mmtest::TempDir tmp;
-    auto in = tmp.path() / "in.txt";
-    {
-        std::ofstream f(in);
-        f << input;
-    }
-    std::string cmd = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(MATHMEADOW_BINARY) +
-                      " --data-dir " + (tmp.path() / "data").string() + " " + args + " < " + in.string() +
-                      " 2>&1";
-    GameRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[1 << 16];
-    std::string acc;
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) acc.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream ss(acc);
-    for (std::string l; std::getline(ss, l);) r.lines.push_back(l);
-    return r;
+    return mmtest::runGame("--data-dir " + (tmp.path() / "data").string() + " " + args, input,
+                           "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", mmtest::Stderr::Merge);
 }
 
 TEST(StartScene, TheOptionTakesOnlyTheGamesSceneNames) {

@@ -13,28 +13,35 @@
 namespace mmtest {
 
 struct BinaryRun {
-    std::vector<std::string> lines;
-    int exitCode = -1;  // under `timeout`, 124 or 137 when the time ran out
+    std::vector<std::string> lines;  // standard output (and error, when merged), by lines
+    std::string out;                 // standard output (and error, when merged), whole
+    std::string err;                 // standard error, when kept apart
+    int exitCode = -1;               // under `timeout`, 124 or 137 when the time ran out
 };
 
-// `launcher` goes before the binary (a time limit, an environment); standard error is dropped.
-inline BinaryRun runGame(const std::string& args, const std::string& input,
-                         const std::string& launcher = "") {
+enum class Stderr { Drop, Merge, Apart };
+
+// `launcher` goes before the binary (a time limit, an environment).
+inline BinaryRun runGame(const std::string& args, const std::string& input, const std::string& launcher = "",
+                         Stderr how = Stderr::Drop) {
     TempDir tmp;
     auto in = tmp.path() / "in.txt";
+    auto errFile = tmp.path() / "err.txt";
     writeFile(in, input);
-    std::string cmd =
-        launcher + " " + std::string(MATHMEADOW_BINARY) + " " + args + " < " + in.string() + " 2>/dev/null";
+    std::string redirect = how == Stderr::Drop    ? " 2>/dev/null"
+                           : how == Stderr::Merge ? " 2>&1"
+                                                  : " 2>" + errFile.string();
+    std::string cmd = launcher + " " + std::string(MATHMEADOW_BINARY) + " " + args + " < " + in.string() + redirect;
     BinaryRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[1 << 16];
-    std::string acc;
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) acc.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
     int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream ss(acc);
+    if (how == Stderr::Apart) r.err = readFile(errFile);
+    std::istringstream ss(r.out);
     for (std::string l; std::getline(ss, l);) r.lines.push_back(l);
     return r;
 }

@@ -8,34 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/binary_run.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-struct WindowRunResult {
-    std::vector<std::string> lines;  // standard output and error together
-    int exitCode = -1;
-};
+using WindowRunResult = mmtest::BinaryRun;
 
-// The real binary in a window run, its environment changed by `env` (arguments to env(1)).
-// The time limit only ends a run that would otherwise never stop. The runtime directory is
-// set as a desktop session sets it: without one the system's Wayland library prints a
-// complaint of its own while SDL looks for a display.
+// The real binary in a window run, its environment changed by `env` (arguments to env(1)),
+// standard output and error together. The time limit only ends a run that would otherwise
+// never stop. The runtime directory is set as a desktop session sets it: without one the
+// system's Wayland library prints a complaint of its own while SDL looks for a display.
 WindowRunResult windowRun(const std::string& env, const std::string& dir) {
-    std::string cmd = "timeout -s KILL 30 env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY " + env +
-                      " SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=" + dir + " " + MATHMEADOW_BINARY + " --data-dir " +
-                      dir + "/data </dev/null 2>&1";
-    WindowRunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream ss(out);
-    for (std::string l; std::getline(ss, l);) r.lines.push_back(l);
-    return r;
+    return mmtest::runGame("--data-dir " + dir + "/data", "",
+                           "timeout -s KILL 30 env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY " + env +
+                               " SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=" + dir,
+                           mmtest::Stderr::Merge);
 }
 
 }  // namespace
