@@ -258,6 +258,6 @@ std::string helpText() {
     return s.str();
 }
 
-std::string versionText() { return std::string("mathmeadow ") + MATHMEADOW_VERSION + "\n"; }
+std::string versionText() { return "mathmeadow " MATHMEADOW_VERSION "\n"; }
 
 }  // namespace mm
