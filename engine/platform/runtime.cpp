@@ -88,7 +88,7 @@ Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), serial_(++gRuns)
                                      opts_.assetRoot, [this] { return now_; }, logFn);
     store_ = std::make_unique<RecordStore>(opts_.dataDir.empty() ? RecordStore::defaultDataDir() : opts_.dataDir,
                                            logFn);
-    startTicks_ = SDL_GetTicks64();
+    clock_.start(SDL_GetTicks64());
 }
 
 Runtime::~Runtime() {
@@ -225,11 +225,40 @@ size_t Runtime::frameListenerCount() const {
                                 [](auto& l) { return !l->dead && guardAlive(l->guard); }));
 }
 
+void Runtime::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) {
+        clock_.pause(SDL_GetTicks64());
+        pausedChannels_.clear();
+        for (int ch = 1; ch <= audio_->channelCount(); ++ch)
+            if (audio_->isChannelPlaying(ch)) {
+                audio_->pause(ch);
+                pausedChannels_.push_back(ch);
+            }
+        log_.print("paused: the window is out of sight (game time " + std::to_string(std::lround(now_)) + " ms)");
+    } else {
+        clock_.resume(SDL_GetTicks64());
+        // Only what the pause stopped: a channel the game paused itself stays paused.
+        for (int ch : pausedChannels_)
+            if (audio_->isChannelPaused(ch)) audio_->resume(ch);
+        pausedChannels_.clear();
+        // The window's pixels may have gone while it was away.
+        if (windowDraw_) windowDraw_->invalidate();
+        log_.print("resumed (game time " + std::to_string(std::lround(now_)) + " ms)");
+    }
+}
+
 void Runtime::frame() {
+    if (paused_) {
+        // Nothing runs while nobody sees it; only the window's events, to come back.
+        if (window_) pumpSdlEvents();
+        return;
+    }
     if (opts_.headless || !window_) {
         now_ += FRAME_MS;
     } else {
-        now_ = double(SDL_GetTicks64() - startTicks_);
+        now_ = clock_.now(SDL_GetTicks64());
     }
     ++frames_;
     timers_.setNow(now_);
@@ -274,7 +303,7 @@ void Runtime::advance(double ms) {
     double target = now_ + ms - 1e-6;
     do {
         frame();
-    } while (now_ < target && !quit_);
+    } while (now_ < target && !quit_ && !paused_);
 }
 
 int Runtime::run() {
@@ -282,6 +311,12 @@ int Runtime::run() {
     // reason is in windowError() for the caller to tell.
     if (!opts_.headless && !windowDraw_) return 1;
     while (!quit_) {
+        if (paused_) {
+            // Asleep until the window is back: no frames, next to no processor time.
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, 1000)) handleEvent(ev);
+            continue;
+        }
         uint64_t start = SDL_GetTicks64();
         frame();
         uint64_t spent = SDL_GetTicks64() - start;
@@ -296,59 +331,70 @@ void Runtime::toggleFullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void Runtime::pumpSdlEvents() {
-    SDL_Event ev;
+Point Runtime::windowToContent(int x, int y) const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(windowRenderer_, &w, &h);
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     double pxPerPoint = ww > 0 ? double(w) / ww : 1;
     Letterbox lb = Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT);
-    auto toContent = [&](int mx, int my) {
-        return Point{(mx * pxPerPoint - lb.offsetX) / lb.scale, (my * pxPerPoint - lb.offsetY) / lb.scale};
-    };
-    while (SDL_PollEvent(&ev)) {
-        switch (ev.type) {
-            case SDL_QUIT: requestQuit(0); break;
-            case SDL_WINDOWEVENT:
-                // The window's pixels may be lost: the next frame draws and sends them all.
-                if (windowDraw_) windowDraw_->invalidate();
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.button == SDL_BUTTON_LEFT) {
-                    Point p = toContent(ev.button.x, ev.button.y);
-                    mouseDown_ = true;
-                    downX_ = p.x;
-                    downY_ = p.y;
-                    input_->queueTouch({TouchPhase::Began, p.x, p.y, p.x, p.y, 0, now_, nullptr});
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (mouseDown_) {
-                    Point p = toContent(ev.motion.x, ev.motion.y);
-                    input_->queueTouch({TouchPhase::Moved, p.x, p.y, downX_, downY_, 0, now_, nullptr});
-                }
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
-                    Point p = toContent(ev.button.x, ev.button.y);
-                    mouseDown_ = false;
-                    input_->queueTouch({TouchPhase::Ended, p.x, p.y, downX_, downY_, 0, now_, nullptr});
-                    // A press and release close together is also a tap.
-                    if (std::hypot(p.x - downX_, p.y - downY_) < 12) input_->queueTap({p.x, p.y, 1, now_, nullptr});
-                }
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                if (ev.key.repeat) break;
-                std::string name = keyName(ev.key.keysym.sym);
-                bool altEnter = name == "enter" && (ev.key.keysym.mod & KMOD_ALT);
-                if ((name == "f11" || altEnter) && ev.type == SDL_KEYUP) toggleFullscreen();
-                input_->queueKey({name, ev.type == SDL_KEYDOWN ? "down" : "up"});
-                break;
+    return {(x * pxPerPoint - lb.offsetX) / lb.scale, (y * pxPerPoint - lb.offsetY) / lb.scale};
+}
+
+void Runtime::pumpSdlEvents() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handleEvent(ev);
+}
+
+void Runtime::handleEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_QUIT: requestQuit(0); break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: setPaused(true); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED: setPaused(false); break;
+                default: break;
             }
-            default: break;
+            // The window's pixels may be lost: the next frame draws and sends them all.
+            if (windowDraw_) windowDraw_->invalidate();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.button == SDL_BUTTON_LEFT) {
+                Point p = windowToContent(ev.button.x, ev.button.y);
+                mouseDown_ = true;
+                downX_ = p.x;
+                downY_ = p.y;
+                input_->queueTouch({TouchPhase::Began, p.x, p.y, p.x, p.y, 0, now_, nullptr});
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (mouseDown_) {
+                Point p = windowToContent(ev.motion.x, ev.motion.y);
+                input_->queueTouch({TouchPhase::Moved, p.x, p.y, downX_, downY_, 0, now_, nullptr});
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                Point p = windowToContent(ev.button.x, ev.button.y);
+                mouseDown_ = false;
+                input_->queueTouch({TouchPhase::Ended, p.x, p.y, downX_, downY_, 0, now_, nullptr});
+                // A press and release close together is also a tap.
+                if (std::hypot(p.x - downX_, p.y - downY_) < 12) input_->queueTap({p.x, p.y, 1, now_, nullptr});
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (ev.key.repeat) break;
+            std::string name = keyName(ev.key.keysym.sym);
+            bool altEnter = name == "enter" && (ev.key.keysym.mod & KMOD_ALT);
+            if ((name == "f11" || altEnter) && ev.type == SDL_KEYUP) toggleFullscreen();
+            input_->queueKey({name, ev.type == SDL_KEYDOWN ? "down" : "up"});
+            break;
         }
+        default: break;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "engine/display/display.h"
 #include "engine/display/resources.h"
 #include "engine/input/input.h"
+#include "engine/platform/game_clock.h"
 #include "engine/platform/guard.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -26,6 +27,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+union SDL_Event;
 
 namespace engine {
 
@@ -122,6 +124,12 @@ public:
 
     void toggleFullscreen();
 
+    // Minimised or hidden: no frame runs or is drawn, every playing channel is paused and
+    // the clock stands still; back again, exactly those channels play on and the clock goes
+    // on from where it stopped. The window's events call it; so may a test.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+
     // Why a window run has no window (no display, or none could be made); empty when it
     // has one, and in headless runs. Nothing of the game should start without one.
     const std::string& windowError() const { return windowError_; }
@@ -135,6 +143,8 @@ private:
     void openWindow();
     SDL_Window* makeWindow();
     void pumpSdlEvents();
+    void handleEvent(const SDL_Event& ev);
+    Point windowToContent(int x, int y) const;
     void ensureOffscreen();
     RuntimeOptions opts_;
     std::uint64_t serial_;
@@ -174,7 +184,9 @@ private:
     std::unique_ptr<Renderer> offDraw_;
     bool mouseDown_ = false;
     double downX_ = 0, downY_ = 0;
-    uint64_t startTicks_ = 0;
+    GameClock clock_;
+    bool paused_ = false;
+    std::vector<int> pausedChannels_;  // what the pause stopped, and only that, plays on
 };
 
 }  // namespace engine
