@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/file_write.h"
 #include "engine/platform/window_icon.h"
+#include "engine/platform/window_size.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -68,7 +69,12 @@ Runtime& Runtime::current() {
 
 bool Runtime::exists() { return gCurrent != nullptr; }
 
-Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), serial_(++gRuns), random_(opts_.seed) {
+Runtime::Runtime(RuntimeOptions opts)
+    : opts_(std::move(opts)),
+      serial_(++gRuns),
+      random_(opts_.seed),
+      screenW_(opts_.screenWidth),
+      screenH_(opts_.screenHeight) {
     gCurrent = this;
     log_.setEcho(opts_.echo);
     log_.setCapture(opts_.captureLog);
@@ -137,9 +143,25 @@ std::string glRendererString() {
 
 SDL_Window* Runtime::makeWindow() {
     Uint32 flags = SDL_WINDOW_RESIZABLE | (opts_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    return SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts_.screenWidth,
-                            opts_.screenHeight, flags);
+    SDL_Window* w = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenW_,
+                                     screenH_, flags);
+    // Below this the buttons and the cards grow too small to touch.
+    if (w) SDL_SetWindowMinimumSize(w, MIN_WINDOW.w, MIN_WINDOW.h);
+    return w;
 }
+
+namespace {
+// The default window for the display the window opens on, given its frame.
+WindowSize fittedWindow(WindowSize frame) {
+    SDL_DisplayMode mode{};
+    SDL_Rect usable{};
+    WindowSize display{}, room{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) display = {mode.w, mode.h};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) room = {usable.w, usable.h};
+    if (room.w <= 0 || room.h <= 0) room = display;
+    return defaultWindowSize(display, room, frame);
+}
+}  // namespace
 
 void Runtime::openWindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // antialiasing off
@@ -154,6 +176,11 @@ void Runtime::openWindow() {
         windowError_ = "no display could be opened (" + displayName() + ", and SDL fell back to its \"" + driver +
                        "\" video driver, which shows nothing)";
         return;
+    }
+    if (!opts_.screenGiven) {
+        WindowSize s = fittedWindow(FRAME_ALLOWANCE);
+        screenW_ = s.w;
+        screenH_ = s.h;
     }
     RendererPick pick = pickBeforeGl(opts_.renderer, gpuDevicePresent());
     if (!pick.software) {
@@ -185,6 +212,17 @@ void Runtime::openWindow() {
         windowError_ = std::string("cannot open a window: ") + SDL_GetError();
         return;
     }
+    if (!opts_.screenGiven && !opts_.fullscreen) {
+        // The frame's real size, where the window manager tells it already.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
+            WindowSize s = fittedWindow({left + right, top + bottom});
+            if (s.w != screenW_ || s.h != screenH_) {
+                SDL_SetWindowSize(window_, s.w, s.h);
+                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
+        }
+    }
     setWindowIcon(window_, opts_.assetRoot, [this](const std::string& l) { log_.print(l); });
     softwareWindow_ = pick.software;
     rendererKind_ = pick.software ? "software" : "gpu";
@@ -194,15 +232,57 @@ void Runtime::openWindow() {
         if (SDL_Surface* s = SDL_GetWindowSurface(window_)) format = s->format->format;
     // Only the software path's framebuffer keeps the last frame; a GPU's back buffer does not.
     windowDraw_ = std::make_unique<Renderer>(windowRenderer_, *resources_, format, pick.software);
+    // Full screen, or a window the window manager sized otherwise: the metrics start from
+    // what the window really shows.
+    syncScreenSize();
+}
+
+void Runtime::syncScreenSize() {
+    if (!windowRenderer_) return;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(windowRenderer_, &w, &h) == 0) setScreenSize(w, h);
+}
+
+Bounds Runtime::visibleArea() const {
+    Bounds b;
+    b.add(Point{screenOriginX(), screenOriginY()});
+    b.add(Point{CONTENT_WIDTH - screenOriginX(), CONTENT_HEIGHT - screenOriginY()});
+    return b;
+}
+
+void Runtime::setScreenSize(int w, int h) {
+    if (w <= 0 || h <= 0 || (w == screenW_ && h == screenH_)) return;
+    screenW_ = w;
+    screenH_ = h;
+    if (!layoutTaken_) return;  // nothing is laid out yet: the first layout takes this size
+    screenChanged_ = true;
+    layOutAgainDue_ = true;
+    clip_ = layoutArea_;
+}
+
+void Runtime::takeLayout() {
+    layoutArea_ = visibleArea();
+    layoutTaken_ = true;
+    screenChanged_ = false;
+    clip_.reset();
+}
+
+void Runtime::layOutAgainIfDue() {
+    // Not in the middle of a change: the scene coming in was made for the old screen, and
+    // the next change lays out anew anyway.
+    if (!layOutAgainDue_ || scenes_->transitioning()) return;
+    layOutAgainDue_ = false;
+    Scene* s = scenes_->current();
+    if (s && s->layOutAgain()) scenes_->gotoScene(s->name());
 }
 
 double Runtime::screenOriginX() const {
-    Letterbox lb = Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT);
+    Letterbox lb = Letterbox::fit(screenW_, screenH_, CONTENT_WIDTH, CONTENT_HEIGHT);
     return lb.offsetX == 0 ? 0.0 : -lb.offsetX / lb.scale;
 }
 
 double Runtime::screenOriginY() const {
-    Letterbox lb = Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT);
+    Letterbox lb = Letterbox::fit(screenW_, screenH_, CONTENT_WIDTH, CONTENT_HEIGHT);
     return lb.offsetY == 0 ? 0.0 : -lb.offsetY / lb.scale;
 }
 
@@ -264,7 +344,11 @@ void Runtime::frame() {
     timers_.setNow(now_);
     tweens_.setNow(now_);
     // 1. input
-    if (window_) pumpSdlEvents();
+    if (window_) {
+        pumpSdlEvents();
+        if (paused_) return;
+        syncScreenSize();
+    }
     input_->deliverQueued(*stage_, now_, [this] { return scenes_->transitioning(); });
     // 2. timers, 3. tweens
     timers_.update(now_);
@@ -278,7 +362,8 @@ void Runtime::frame() {
     std::erase_if(frameListeners_, [](auto& l) { return l->dead || !guardAlive(l->guard); });
     // 5. physics
     physics_->step(FRAME_MS);
-    // 6. scene transition
+    // 6. scene transition (a scene made again for a new screen replaces the old at once)
+    layOutAgainIfDue();
     scenes_->update(now_);
     audio_->update();
     // 7. draw
@@ -286,6 +371,7 @@ void Runtime::frame() {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(windowRenderer_, &w, &h);
         windowDraw_->setLetterbox(Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT));
+        windowDraw_->setContentClip(clip_);
         DrawResult d = windowDraw_->draw(*stage_);
         // A frame in which nothing changed is not sent again.
         if (!d.drawn) return;
@@ -356,6 +442,7 @@ void Runtime::handleEvent(const SDL_Event& ev) {
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_EXPOSED: setPaused(false); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: syncScreenSize(); break;
                 default: break;
             }
             // The window's pixels may be lost: the next frame draws and sends them all.
@@ -399,19 +486,25 @@ void Runtime::handleEvent(const SDL_Event& ev) {
 }
 
 void Runtime::ensureOffscreen() {
-    if (offRenderer_) return;
+    if (offRenderer_ && offSurface_->w == screenW_ && offSurface_->h == screenH_) return;
+    // The screen's size changed: a new target of the new size.
+    offDraw_.reset();
+    if (offRenderer_) SDL_DestroyRenderer(offRenderer_);
+    if (offSurface_) SDL_FreeSurface(offSurface_);
+    offRenderer_ = nullptr;
     // The window's own format, so that offscreen draws cost what the window's cost.
-    offSurface_ = SDL_CreateRGBSurfaceWithFormat(0, opts_.screenWidth, opts_.screenHeight, 32, SDL_PIXELFORMAT_RGB888);
+    offSurface_ = SDL_CreateRGBSurfaceWithFormat(0, screenW_, screenH_, 32, SDL_PIXELFORMAT_RGB888);
     if (!offSurface_) return;
     offRenderer_ = SDL_CreateSoftwareRenderer(offSurface_);
     if (!offRenderer_) return;
     offDraw_ = std::make_unique<Renderer>(offRenderer_, *resources_, SDL_PIXELFORMAT_RGB888, true);
-    offDraw_->setLetterbox(Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT));
+    offDraw_->setLetterbox(Letterbox::fit(screenW_, screenH_, CONTENT_WIDTH, CONTENT_HEIGHT));
 }
 
 void Runtime::renderOffscreen() {
     ensureOffscreen();
     if (!offDraw_) return;
+    offDraw_->setContentClip(clip_);
     offDraw_->draw(*stage_);
     SDL_RenderFlush(offRenderer_);
 }
