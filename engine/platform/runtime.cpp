@@ -145,8 +145,9 @@ SDL_Window* Runtime::makeWindow() {
     Uint32 flags = SDL_WINDOW_RESIZABLE | (opts_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_Window* w = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenW_,
                                      screenH_, flags);
-    // Below this the buttons and the cards grow too small to touch.
-    if (w) SDL_SetWindowMinimumSize(w, MIN_WINDOW.w, MIN_WINDOW.h);
+    // Below this the buttons and the cards grow too small to touch; a smaller --screen is
+    // still taken as it was asked for.
+    if (w) SDL_SetWindowMinimumSize(w, std::min(MIN_WINDOW.w, screenW_), std::min(MIN_WINDOW.h, screenH_));
     return w;
 }
 
