@@ -148,6 +148,8 @@ public:
     // on from where it stopped. The window's events call it; so may a test.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
+    // One event of the window system, as the loop hands them over (a test may too).
+    void handleEvent(const SDL_Event& ev);
 
     // Why a window run has no window (no display, or none could be made); empty when it
     // has one, and in headless runs. Nothing of the game should start without one.
@@ -164,7 +166,6 @@ private:
     void pumpSdlEvents();
     void syncScreenSize();
     void layOutAgainIfDue();
-    void handleEvent(const SDL_Event& ev);
     Point windowToContent(int x, int y) const;
     void ensureOffscreen();
     RuntimeOptions opts_;

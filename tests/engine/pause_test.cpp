@@ -1,6 +1,7 @@
 // A window that is minimised or hidden pauses the game: no frame runs, the clock stands
 // still, timers and tweens wait, the playing channels are paused; back again, all goes
 // on from where it stopped, and only the channels the pause stopped play on.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -160,6 +161,25 @@ TEST_F(Pause, TwoPausesInARowAndAResumeWithoutPauseChangeNothing) {
     EXPECT_TRUE(audio.isChannelPlaying(ch)) << "the second pause must not forget what the first one stopped";
     rt->advance(100);
     EXPECT_TRUE(audio.isChannelPlaying(ch));
+}
+
+TEST_F(Pause, TheWindowsEventsPauseAndResume) {
+    struct Step {
+        Uint8 event;
+        bool paused;
+    } steps[] = {
+        {SDL_WINDOWEVENT_MINIMIZED, true}, {SDL_WINDOWEVENT_RESTORED, false}, {SDL_WINDOWEVENT_HIDDEN, true},
+        {SDL_WINDOWEVENT_FOCUS_LOST, true}, {SDL_WINDOWEVENT_SHOWN, false},   {SDL_WINDOWEVENT_HIDDEN, true},
+        {SDL_WINDOWEVENT_EXPOSED, false},   {SDL_WINDOWEVENT_FOCUS_LOST, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(s.event));
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = s.event;
+        rt->handleEvent(ev);
+        EXPECT_EQ(rt->paused(), s.paused);
+    }
 }
 
 }  // namespace
