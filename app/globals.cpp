@@ -18,6 +18,14 @@ void initGlobals(engine::Runtime& r) {
     // The physics world serves only to detect overlaps of sensor bodies.
     r.physics().start(0, 0);
     // No status bar exists on the desktop; nothing to hide.
+    refreshScreenMetrics(r);
+    soundBackground = r.audio().loadStream("audio/bg_music.mp3");
+    soundBackgroundChannel = 0;
+    muteBackgroundMusic = false;
+    multiplicator = 1;
+}
+
+void refreshScreenMetrics(engine::Runtime& r) {
     centerX = r.contentCenterX();
     centerY = r.contentCenterY();
     screenLeft = r.screenOriginX();
@@ -27,10 +35,7 @@ void initGlobals(engine::Runtime& r) {
     screenHeight = engine::Runtime::CONTENT_HEIGHT - 2 * screenTop;
     screenBottom = screenTop + screenHeight;
     r.setReportedContentSize(screenWidth, screenHeight);
-    soundBackground = r.audio().loadStream("audio/bg_music.mp3");
-    soundBackgroundChannel = 0;
-    muteBackgroundMusic = false;
-    multiplicator = 1;
+    r.takeLayout();
 }
 
 int mRandom(int n) { return rt().random().uniform(1, n); }

@@ -11,7 +11,8 @@
 
 namespace mm {
 
-// Screen metrics in content units, computed once at start-up.
+// Screen metrics in content units: computed at start-up, and again before the next scene
+// is made when the screen changed size (a scene keeps the metrics it was made with).
 extern double centerX, centerY, screenLeft, screenTop, screenWidth, screenHeight, screenRight, screenBottom;
 
 // Background music: loaded at start-up, channel 0 until the menu first starts it.
@@ -25,6 +26,9 @@ extern int multiplicator;
 
 // Runs the start-up steps of the globals in their order (see app.cpp for the caller).
 void initGlobals(engine::Runtime& rt);
+// The screen metrics from the runtime's current screen; the scenes made from then on are
+// laid out for it.
+void refreshScreenMetrics(engine::Runtime& rt);
 
 inline engine::Runtime& rt() { return engine::Runtime::current(); }
 

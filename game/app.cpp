@@ -45,6 +45,7 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.headless = opts_.headless;
     ro.screenWidth = opts_.screenWidth;
     ro.screenHeight = opts_.screenHeight;
+    ro.screenGiven = opts_.screenGiven;
     ro.fullscreen = opts_.fullscreen;
     ro.seed = opts_.seed;
     ro.environment = opts_.environment;
@@ -71,6 +72,8 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     engine::SceneManager& scenes = runtime_->scenes();
     registerScenes(scenes);
     scenes.setRecycleOnSceneChange(true);
+    // Each scene is laid out for the screen as it is when the scene is made.
+    scenes.setBeforeCreate([r = runtime_.get()] { refreshScreenMetrics(*r); });
     // 6. the app-wide back-key handler
     backKey::init(scenes);
     // The click sound of the back buttons, loaded once for the run before any scene needs it.

@@ -15,6 +15,7 @@ struct AppOptions {
     bool control = false;
     bool echoLog = false;
     int screenWidth = 1024, screenHeight = 768;
+    bool screenGiven = false;  // --screen: exactly that size; else the window fits the display
     bool fullscreen = false;
     std::filesystem::path dataDir;   // empty: the user's data directory
     std::filesystem::path assetDir;  // empty: beside the binary, or the build's tree

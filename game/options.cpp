@@ -42,7 +42,7 @@ constexpr int MIN_SIDE = 64, MAX_SIDE = 16384;
 
 const std::vector<Option>& options() {
     static const std::vector<Option> table = {
-        {"screen", "WxH", "window size in pixels, 64 to 16384 a side (default 1024x768)",
+        {"screen", "WxH", "window size in pixels, 64 to 16384 a side (default: fits the display, at most 1280x720)",
          [](AppOptions& o, const std::string& v) -> std::string {
              auto x = v.find_first_of("xX");
              std::optional<uint64_t> w, h;
@@ -53,6 +53,7 @@ const std::vector<Option>& options() {
              if (!w || !h) return "bad --screen \"" + v + "\": expected WxH, e.g. 1024x768, 64 to 16384 a side";
              o.screenWidth = int(*w);
              o.screenHeight = int(*h);
+             o.screenGiven = true;
              return "";
          }},
         {"fullscreen", nullptr, "start full screen (F11 or Alt+Enter toggles it)",

@@ -100,14 +100,19 @@ class MenuScene : public engine::Scene {
     void hide(ScenePhase phase) override {
         log("scene_menu : hide()");
         if (phase != ScenePhase::Did) return;
-        // Every tween of the app, as the scenes agree: the chooser starts its own later.
-        rt().tweens().cancelAll();
+        // Every tween of the app, as the scenes agree: the chooser starts its own later. Not
+        // when the menu was made again for a new screen: the new one's tweens run already,
+        // and this one's end with its objects.
+        if (rt().scenes().currentName() != SCENE_MENU) rt().tweens().cancelAll();
         if (flying_) flying_->destroy();
         if (bobbing_) bobbing_->destroy();
         click_.release();
     }
 
     void destroy() override { log("scene_menu : destroy()"); }
+
+    // Nothing of the menu is lost when it is made again for a new screen.
+    bool layOutAgain() override { return true; }
 
   private:
     void createTitle() {

@@ -42,7 +42,7 @@ const std::array<Chooser, 7>& choosers() {
 class ChooserScene : public engine::Scene {
   public:
     ChooserScene(const ModeScenes& scenes, std::string title, LevelManager& manager)
-        : scenes_(scenes), title_(std::move(title)), grid_(manager) {
+        : scenes_(scenes), title_(std::move(title)), manager_(manager), grid_(manager) {
         backKey::gotoScene(SCENE_MENU);
         // Every level of multiplication starts its table at 1.
         if (scenes_.mode == MULTIPLICATION) multiplicator = 1;
@@ -73,6 +73,13 @@ class ChooserScene : public engine::Scene {
 
     void destroy() override { lifeLine("destroy"); }
 
+    // Made again for a new screen on the page it shows; not while a tapped level opens.
+    bool layOutAgain() override {
+        if (grid_.opening()) return false;
+        manager_.keepPage = true;
+        return true;
+    }
+
   private:
     // Only the addition chooser tells the console of its life cycle.
     void lifeLine(const char* step) {
@@ -81,6 +88,7 @@ class ChooserScene : public engine::Scene {
 
     ModeScenes scenes_;
     std::string title_;
+    LevelManager& manager_;
     LevelGrid grid_;
     std::shared_ptr<FlyingAnimals> flying_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/globals.h"
 
@@ -31,7 +32,10 @@ engine::Size LevelGrid::measureImage(const std::string& file) {
 }
 
 void LevelGrid::init(engine::Group& view) {
+    const int page = m_.currentPage;
+    const bool keepPage = std::exchange(m_.keepPage, false);
     m_.loadProgress();
+    if (keepPage) m_.currentPage = page;
 
     LevelManagerSettings& s = m_.settings;
     auto measure = [this](const std::string& file, double& w, double& h) {

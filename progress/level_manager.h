@@ -104,6 +104,9 @@ class LevelManager {
     // Held for the whole run.
     int currentLevel = 0;  // 0 until a level is picked
     int currentPage = 1;   // 1 to numPages
+    // The next chooser shows currentPage as it is, not the stored page: it is the same
+    // chooser made again to fit a new screen.
+    bool keepPage = false;
     // The record's lists as of the last load; entry n - 1 belongs to level n.
     std::vector<bool> levelLocked;
     std::vector<int> starsOnLevel;

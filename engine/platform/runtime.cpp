@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/file_write.h"
 #include "engine/platform/window_icon.h"
+#include "engine/platform/window_size.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -68,7 +69,12 @@ Runtime& Runtime::current() {
 
 bool Runtime::exists() { return gCurrent != nullptr; }
 
-Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), serial_(++gRuns), random_(opts_.seed) {
+Runtime::Runtime(RuntimeOptions opts)
+    : opts_(std::move(opts)),
+      serial_(++gRuns),
+      random_(opts_.seed),
+      screenW_(opts_.screenWidth),
+      screenH_(opts_.screenHeight) {
     gCurrent = this;
     log_.setEcho(opts_.echo);
     log_.setCapture(opts_.captureLog);
@@ -88,7 +94,7 @@ Runtime::Runtime(RuntimeOptions opts) : opts_(std::move(opts)), serial_(++gRuns)
                                      opts_.assetRoot, [this] { return now_; }, logFn);
     store_ = std::make_unique<RecordStore>(opts_.dataDir.empty() ? RecordStore::defaultDataDir() : opts_.dataDir,
                                            logFn);
-    startTicks_ = SDL_GetTicks64();
+    clock_.start(SDL_GetTicks64());
 }
 
 Runtime::~Runtime() {
@@ -137,9 +143,26 @@ std::string glRendererString() {
 
 SDL_Window* Runtime::makeWindow() {
     Uint32 flags = SDL_WINDOW_RESIZABLE | (opts_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    return SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts_.screenWidth,
-                            opts_.screenHeight, flags);
+    SDL_Window* w = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenW_,
+                                     screenH_, flags);
+    // Below this the buttons and the cards grow too small to touch; a smaller --screen is
+    // still taken as it was asked for.
+    if (w) SDL_SetWindowMinimumSize(w, std::min(MIN_WINDOW.w, screenW_), std::min(MIN_WINDOW.h, screenH_));
+    return w;
 }
+
+namespace {
+// The default window for the display the window opens on, given its frame.
+WindowSize fittedWindow(WindowSize frame) {
+    SDL_DisplayMode mode{};
+    SDL_Rect usable{};
+    WindowSize display{}, room{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) display = {mode.w, mode.h};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) room = {usable.w, usable.h};
+    if (room.w <= 0 || room.h <= 0) room = display;
+    return defaultWindowSize(display, room, frame);
+}
+}  // namespace
 
 void Runtime::openWindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // antialiasing off
@@ -154,6 +177,11 @@ void Runtime::openWindow() {
         windowError_ = "no display could be opened (" + displayName() + ", and SDL fell back to its \"" + driver +
                        "\" video driver, which shows nothing)";
         return;
+    }
+    if (!opts_.screenGiven) {
+        WindowSize s = fittedWindow(FRAME_ALLOWANCE);
+        screenW_ = s.w;
+        screenH_ = s.h;
     }
     RendererPick pick = pickBeforeGl(opts_.renderer, gpuDevicePresent());
     if (!pick.software) {
@@ -185,6 +213,17 @@ void Runtime::openWindow() {
         windowError_ = std::string("cannot open a window: ") + SDL_GetError();
         return;
     }
+    if (!opts_.screenGiven && !opts_.fullscreen) {
+        // The frame's real size, where the window manager tells it already.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
+            WindowSize s = fittedWindow({left + right, top + bottom});
+            if (s.w != screenW_ || s.h != screenH_) {
+                SDL_SetWindowSize(window_, s.w, s.h);
+                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
+        }
+    }
     setWindowIcon(window_, opts_.assetRoot, [this](const std::string& l) { log_.print(l); });
     softwareWindow_ = pick.software;
     rendererKind_ = pick.software ? "software" : "gpu";
@@ -194,15 +233,57 @@ void Runtime::openWindow() {
         if (SDL_Surface* s = SDL_GetWindowSurface(window_)) format = s->format->format;
     // Only the software path's framebuffer keeps the last frame; a GPU's back buffer does not.
     windowDraw_ = std::make_unique<Renderer>(windowRenderer_, *resources_, format, pick.software);
+    // Full screen, or a window the window manager sized otherwise: the metrics start from
+    // what the window really shows.
+    syncScreenSize();
+}
+
+void Runtime::syncScreenSize() {
+    if (!windowRenderer_) return;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(windowRenderer_, &w, &h) == 0) setScreenSize(w, h);
+}
+
+Bounds Runtime::visibleArea() const {
+    Bounds b;
+    b.add(Point{screenOriginX(), screenOriginY()});
+    b.add(Point{CONTENT_WIDTH - screenOriginX(), CONTENT_HEIGHT - screenOriginY()});
+    return b;
+}
+
+void Runtime::setScreenSize(int w, int h) {
+    if (w <= 0 || h <= 0 || (w == screenW_ && h == screenH_)) return;
+    screenW_ = w;
+    screenH_ = h;
+    if (!layoutTaken_) return;  // nothing is laid out yet: the first layout takes this size
+    screenChanged_ = true;
+    layOutAgainDue_ = true;
+    clip_ = layoutArea_;
+}
+
+void Runtime::takeLayout() {
+    layoutArea_ = visibleArea();
+    layoutTaken_ = true;
+    screenChanged_ = false;
+    clip_.reset();
+}
+
+void Runtime::layOutAgainIfDue() {
+    // Not in the middle of a change: the scene coming in was made for the old screen, and
+    // the next change lays out anew anyway.
+    if (!layOutAgainDue_ || scenes_->transitioning()) return;
+    layOutAgainDue_ = false;
+    Scene* s = scenes_->current();
+    if (s && s->layOutAgain()) scenes_->gotoScene(s->name());
 }
 
 double Runtime::screenOriginX() const {
-    Letterbox lb = Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT);
+    Letterbox lb = Letterbox::fit(screenW_, screenH_, CONTENT_WIDTH, CONTENT_HEIGHT);
     return lb.offsetX == 0 ? 0.0 : -lb.offsetX / lb.scale;
 }
 
 double Runtime::screenOriginY() const {
-    Letterbox lb = Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT);
+    Letterbox lb = Letterbox::fit(screenW_, screenH_, CONTENT_WIDTH, CONTENT_HEIGHT);
     return lb.offsetY == 0 ? 0.0 : -lb.offsetY / lb.scale;
 }
 
@@ -225,17 +306,50 @@ size_t Runtime::frameListenerCount() const {
                                 [](auto& l) { return !l->dead && guardAlive(l->guard); }));
 }
 
+void Runtime::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) {
+        clock_.pause(SDL_GetTicks64());
+        pausedChannels_.clear();
+        for (int ch = 1; ch <= audio_->channelCount(); ++ch)
+            if (audio_->isChannelPlaying(ch)) {
+                audio_->pause(ch);
+                pausedChannels_.push_back(ch);
+            }
+        log_.print("paused: the window is out of sight (game time " + std::to_string(std::lround(now_)) + " ms)");
+    } else {
+        clock_.resume(SDL_GetTicks64());
+        // Only what the pause stopped: a channel the game paused itself stays paused.
+        for (int ch : pausedChannels_)
+            if (audio_->isChannelPaused(ch)) audio_->resume(ch);
+        pausedChannels_.clear();
+        // The window's pixels may have gone while it was away.
+        if (windowDraw_) windowDraw_->invalidate();
+        log_.print("resumed (game time " + std::to_string(std::lround(now_)) + " ms)");
+    }
+}
+
 void Runtime::frame() {
+    if (paused_) {
+        // Nothing runs while nobody sees it; only the window's events, to come back.
+        if (window_) pumpSdlEvents();
+        return;
+    }
     if (opts_.headless || !window_) {
         now_ += FRAME_MS;
     } else {
-        now_ = double(SDL_GetTicks64() - startTicks_);
+        now_ = clock_.now(SDL_GetTicks64());
     }
     ++frames_;
     timers_.setNow(now_);
     tweens_.setNow(now_);
     // 1. input
-    if (window_) pumpSdlEvents();
+    if (window_) {
+        pumpSdlEvents();
+        if (paused_) return;
+        syncScreenSize();
+    }
     input_->deliverQueued(*stage_, now_, [this] { return scenes_->transitioning(); });
     // 2. timers, 3. tweens
     timers_.update(now_);
@@ -249,7 +363,8 @@ void Runtime::frame() {
     std::erase_if(frameListeners_, [](auto& l) { return l->dead || !guardAlive(l->guard); });
     // 5. physics
     physics_->step(FRAME_MS);
-    // 6. scene transition
+    // 6. scene transition (a scene made again for a new screen replaces the old at once)
+    layOutAgainIfDue();
     scenes_->update(now_);
     audio_->update();
     // 7. draw
@@ -257,6 +372,7 @@ void Runtime::frame() {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(windowRenderer_, &w, &h);
         windowDraw_->setLetterbox(Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT));
+        windowDraw_->setContentClip(clip_);
         DrawResult d = windowDraw_->draw(*stage_);
         // A frame in which nothing changed is not sent again.
         if (!d.drawn) return;
@@ -274,7 +390,7 @@ void Runtime::advance(double ms) {
     double target = now_ + ms - 1e-6;
     do {
         frame();
-    } while (now_ < target && !quit_);
+    } while (now_ < target && !quit_ && !paused_);
 }
 
 int Runtime::run() {
@@ -282,6 +398,12 @@ int Runtime::run() {
     // reason is in windowError() for the caller to tell.
     if (!opts_.headless && !windowDraw_) return 1;
     while (!quit_) {
+        if (paused_) {
+            // Asleep until the window is back: no frames, next to no processor time.
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, 1000)) handleEvent(ev);
+            continue;
+        }
         uint64_t start = SDL_GetTicks64();
         frame();
         uint64_t spent = SDL_GetTicks64() - start;
@@ -296,76 +418,94 @@ void Runtime::toggleFullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void Runtime::pumpSdlEvents() {
-    SDL_Event ev;
+Point Runtime::windowToContent(int x, int y) const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(windowRenderer_, &w, &h);
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     double pxPerPoint = ww > 0 ? double(w) / ww : 1;
     Letterbox lb = Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT);
-    auto toContent = [&](int mx, int my) {
-        return Point{(mx * pxPerPoint - lb.offsetX) / lb.scale, (my * pxPerPoint - lb.offsetY) / lb.scale};
-    };
-    while (SDL_PollEvent(&ev)) {
-        switch (ev.type) {
-            case SDL_QUIT: requestQuit(0); break;
-            case SDL_WINDOWEVENT:
-                // The window's pixels may be lost: the next frame draws and sends them all.
-                if (windowDraw_) windowDraw_->invalidate();
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.button == SDL_BUTTON_LEFT) {
-                    Point p = toContent(ev.button.x, ev.button.y);
-                    mouseDown_ = true;
-                    downX_ = p.x;
-                    downY_ = p.y;
-                    input_->queueTouch({TouchPhase::Began, p.x, p.y, p.x, p.y, 0, now_, nullptr});
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (mouseDown_) {
-                    Point p = toContent(ev.motion.x, ev.motion.y);
-                    input_->queueTouch({TouchPhase::Moved, p.x, p.y, downX_, downY_, 0, now_, nullptr});
-                }
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
-                    Point p = toContent(ev.button.x, ev.button.y);
-                    mouseDown_ = false;
-                    input_->queueTouch({TouchPhase::Ended, p.x, p.y, downX_, downY_, 0, now_, nullptr});
-                    // A press and release close together is also a tap.
-                    if (std::hypot(p.x - downX_, p.y - downY_) < 12) input_->queueTap({p.x, p.y, 1, now_, nullptr});
-                }
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                if (ev.key.repeat) break;
-                std::string name = keyName(ev.key.keysym.sym);
-                bool altEnter = name == "enter" && (ev.key.keysym.mod & KMOD_ALT);
-                if ((name == "f11" || altEnter) && ev.type == SDL_KEYUP) toggleFullscreen();
-                input_->queueKey({name, ev.type == SDL_KEYDOWN ? "down" : "up"});
-                break;
+    return {(x * pxPerPoint - lb.offsetX) / lb.scale, (y * pxPerPoint - lb.offsetY) / lb.scale};
+}
+
+void Runtime::pumpSdlEvents() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handleEvent(ev);
+}
+
+void Runtime::handleEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_QUIT: requestQuit(0); break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: setPaused(true); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED: setPaused(false); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: syncScreenSize(); break;
+                default: break;
             }
-            default: break;
+            // The window's pixels may be lost: the next frame draws and sends them all.
+            if (windowDraw_) windowDraw_->invalidate();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.button == SDL_BUTTON_LEFT) {
+                Point p = windowToContent(ev.button.x, ev.button.y);
+                mouseDown_ = true;
+                downX_ = p.x;
+                downY_ = p.y;
+                input_->queueTouch({TouchPhase::Began, p.x, p.y, p.x, p.y, 0, now_, nullptr});
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (mouseDown_) {
+                Point p = windowToContent(ev.motion.x, ev.motion.y);
+                input_->queueTouch({TouchPhase::Moved, p.x, p.y, downX_, downY_, 0, now_, nullptr});
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                Point p = windowToContent(ev.button.x, ev.button.y);
+                mouseDown_ = false;
+                input_->queueTouch({TouchPhase::Ended, p.x, p.y, downX_, downY_, 0, now_, nullptr});
+                // A press and release close together is also a tap.
+                if (std::hypot(p.x - downX_, p.y - downY_) < 12) input_->queueTap({p.x, p.y, 1, now_, nullptr});
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (ev.key.repeat) break;
+            std::string name = keyName(ev.key.keysym.sym);
+            bool altEnter = name == "enter" && (ev.key.keysym.mod & KMOD_ALT);
+            if ((name == "f11" || altEnter) && ev.type == SDL_KEYUP) toggleFullscreen();
+            input_->queueKey({name, ev.type == SDL_KEYDOWN ? "down" : "up"});
+            break;
         }
+        default: break;
     }
 }
 
 void Runtime::ensureOffscreen() {
-    if (offRenderer_) return;
+    if (offRenderer_ && offSurface_->w == screenW_ && offSurface_->h == screenH_) return;
+    // The screen's size changed: a new target of the new size.
+    offDraw_.reset();
+    if (offRenderer_) SDL_DestroyRenderer(offRenderer_);
+    if (offSurface_) SDL_FreeSurface(offSurface_);
+    offRenderer_ = nullptr;
     // The window's own format, so that offscreen draws cost what the window's cost.
-    offSurface_ = SDL_CreateRGBSurfaceWithFormat(0, opts_.screenWidth, opts_.screenHeight, 32, SDL_PIXELFORMAT_RGB888);
+    offSurface_ = SDL_CreateRGBSurfaceWithFormat(0, screenW_, screenH_, 32, SDL_PIXELFORMAT_RGB888);
     if (!offSurface_) return;
     offRenderer_ = SDL_CreateSoftwareRenderer(offSurface_);
     if (!offRenderer_) return;
     offDraw_ = std::make_unique<Renderer>(offRenderer_, *resources_, SDL_PIXELFORMAT_RGB888, true);
-    offDraw_->setLetterbox(Letterbox::fit(opts_.screenWidth, opts_.screenHeight, CONTENT_WIDTH, CONTENT_HEIGHT));
+    offDraw_->setLetterbox(Letterbox::fit(screenW_, screenH_, CONTENT_WIDTH, CONTENT_HEIGHT));
 }
 
 void Runtime::renderOffscreen() {
     ensureOffscreen();
     if (!offDraw_) return;
+    offDraw_->setContentClip(clip_);
     offDraw_->draw(*stage_);
     SDL_RenderFlush(offRenderer_);
 }

@@ -16,6 +16,7 @@
 #include "engine/display/display.h"
 #include "engine/display/resources.h"
 #include "engine/input/input.h"
+#include "engine/platform/game_clock.h"
 #include "engine/platform/guard.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -26,6 +27,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+union SDL_Event;
 
 namespace engine {
 
@@ -36,6 +38,8 @@ struct RuntimeOptions {
     bool headless = true;
     int screenWidth = 1024;
     int screenHeight = 768;
+    // Whether the size above was asked for: a window run without it fits the display.
+    bool screenGiven = false;
     bool fullscreen = false;
     std::optional<uint64_t> seed;
     std::string environment = "device";
@@ -75,6 +79,23 @@ public:
     double contentCenterY() const { return CONTENT_HEIGHT / 2; }
     double screenOriginX() const;
     double screenOriginY() const;
+    // The screen in pixels: the window's drawable size (the asked-for size headless).
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+    // The visible area in content units at the current screen size.
+    Bounds visibleArea() const;
+    // A new screen size, from the window's events or a test. The scene on show keeps the
+    // layout it was made for, with everything outside the area it was made for clipped
+    // away, until the next layout is taken; a scene that can be made again at once
+    // without loss (Scene::layOutAgain) is, at the end of the frame.
+    void setScreenSize(int w, int h);
+    // The scenes made from now on are laid out for the current screen: the clip goes.
+    // The game's screen metrics call it when they are computed.
+    void takeLayout();
+    // The screen changed since the layout was last taken.
+    bool screenChanged() const { return screenChanged_; }
+    // What is drawn is kept inside this area (content units); none: the whole screen.
+    const std::optional<Bounds>& contentClip() const { return clip_; }
     double contentWidth() const { return contentW_; }
     double contentHeight() const { return contentH_; }
     void setReportedContentSize(double w, double h) {
@@ -122,6 +143,14 @@ public:
 
     void toggleFullscreen();
 
+    // Minimised or hidden: no frame runs or is drawn, every playing channel is paused and
+    // the clock stands still; back again, exactly those channels play on and the clock goes
+    // on from where it stopped. The window's events call it; so may a test.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+    // One event of the window system, as the loop hands them over (a test may too).
+    void handleEvent(const SDL_Event& ev);
+
     // Why a window run has no window (no display, or none could be made); empty when it
     // has one, and in headless runs. Nothing of the game should start without one.
     const std::string& windowError() const { return windowError_; }
@@ -135,6 +164,9 @@ private:
     void openWindow();
     SDL_Window* makeWindow();
     void pumpSdlEvents();
+    void syncScreenSize();
+    void layOutAgainIfDue();
+    Point windowToContent(int x, int y) const;
     void ensureOffscreen();
     RuntimeOptions opts_;
     std::uint64_t serial_;
@@ -174,7 +206,13 @@ private:
     std::unique_ptr<Renderer> offDraw_;
     bool mouseDown_ = false;
     double downX_ = 0, downY_ = 0;
-    uint64_t startTicks_ = 0;
+    int screenW_ = 1024, screenH_ = 768;
+    bool screenChanged_ = false, layoutTaken_ = false, layOutAgainDue_ = false;
+    Bounds layoutArea_;
+    std::optional<Bounds> clip_;
+    GameClock clock_;
+    bool paused_ = false;
+    std::vector<int> pausedChannels_;  // what the pause stopped, and only that, plays on
 };
 
 }  // namespace engine

@@ -160,6 +160,14 @@ void Renderer::setLetterbox(Letterbox lb) {
     lb_ = lb;
 }
 
+void Renderer::setContentClip(const std::optional<Bounds>& clip) {
+    auto same = [](const Bounds& a, const Bounds& b) {
+        return a.xMin == b.xMin && a.yMin == b.yMin && a.xMax == b.xMax && a.yMax == b.yMax;
+    };
+    if (clip.has_value() != clip_.has_value() || (clip && !same(*clip, *clip_))) valid_ = false;
+    clip_ = clip;
+}
+
 void Renderer::letGoOfUndrawn() {
     auto old = [this](auto& entry) {
         if (frame_ - entry.second.lastDrawn < KEEP_FRAMES) return false;
@@ -265,7 +273,7 @@ void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const s
     Point px[4];
     for (int i = 0; i < 4; ++i)
         px[i] = {lb_.offsetX + (it.corners[i].x + dx) * lb_.scale, lb_.offsetY + (it.corners[i].y + dy) * lb_.scale};
-    const SDL_Rect screen{0, 0, outW_, outH_};
+    const SDL_Rect& screen = visible_;
     Quad q;
     q.obj = it.obj;
     q.part = part;
@@ -519,6 +527,17 @@ DrawResult Renderer::draw(const Group& stage) {
         outH_ = h;
         valid_ = false;
     }
+    const SDL_Rect all{0, 0, outW_, outH_};
+    visible_ = all;
+    if (clip_) {
+        int l = int(std::lround(lb_.offsetX + clip_->xMin * lb_.scale));
+        int t = int(std::lround(lb_.offsetY + clip_->yMin * lb_.scale));
+        int r = int(std::lround(lb_.offsetX + clip_->xMax * lb_.scale));
+        int b = int(std::lround(lb_.offsetY + clip_->yMax * lb_.scale));
+        const SDL_Rect c{l, t, r - l, b - t};
+        if (!SDL_IntersectRect(&c, &all, &visible_)) visible_ = {0, 0, 0, 0};
+    }
+    const bool clipped = !SDL_RectEquals(&visible_, &all);
     buildDrawList(stage, list_);
     quads_.clear();
     nextSeen_.clear();
@@ -538,7 +557,15 @@ DrawResult Renderer::draw(const Group& stage) {
     }
     result.drawn = true;
     result.full = full;
-    if (full) {
+    if (full && clipped) {
+        // Black outside the clip, then the frame inside it.
+        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        if (!empty(visible_)) drawRegion(&visible_);
+        result.rects.assign(1, all);
+        ++stats_.full;
+    } else if (full) {
         drawRegion(nullptr);
         result.rects.assign(1, SDL_Rect{0, 0, outW_, outH_});
         ++stats_.full;

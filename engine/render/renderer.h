@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -58,6 +59,9 @@ public:
 
     void setLetterbox(Letterbox lb);
     const Letterbox& letterbox() const { return lb_; }
+    // Nothing is drawn outside this area (content units), which shows black; none: the
+    // whole target is drawn.
+    void setContentClip(const std::optional<Bounds>& clip);
     // Draws the stage over what the target holds: only what changed since the last draw,
     // or everything after invalidate() or a change of size or scale (not presented).
     DrawResult draw(const Group& stage);
@@ -128,6 +132,8 @@ private:
     Letterbox lb_;
     bool valid_ = false;
     int outW_ = 0, outH_ = 0;
+    std::optional<Bounds> clip_;
+    SDL_Rect visible_{};  // the target's pixels that may be drawn: the clip's, or all
     std::uint64_t frame_ = 0, nextTextureId_ = 1;
     // Pictures by file and pixel size (0 x 0: the natural size, for pictures whose size
     // changes from frame to frame); texts by string, font and pixel size. Both let go of

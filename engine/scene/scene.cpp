@@ -28,6 +28,7 @@ bool SceneManager::gotoScene(const std::string& requested, SceneOptions opts) {
     change->duration = opts.effect == SceneOptions::Effect::None ? 0 : (opts.time < 0 ? DEFAULT_FADE_MS : opts.time);
     pending_ = std::move(change);
 
+    if (beforeCreate_) beforeCreate_();
     // 1. build (its constructor registers what it needs), 2. create
     auto factory = it->second;
     std::unique_ptr<Scene> next = factory();

@@ -21,6 +21,11 @@ public:
     virtual void show(ScenePhase) {}
     virtual void hide(ScenePhase) {}
     virtual void destroy() {}
+    // Asked when the screen changed size: true when the scene may be made again at once,
+    // to fit the new screen, with nothing lost (it keeps what the new one must carry on).
+    // Otherwise it keeps its layout, clipped to the area it was made for, until the next
+    // scene change.
+    virtual bool layOutAgain() { return false; }
 
     Group& view() { return *view_; }
     const std::shared_ptr<Group>& viewPtr() const { return view_; }
@@ -55,6 +60,9 @@ public:
     // (one log line) and false is returned; so is an unknown name.
     bool gotoScene(const std::string& name, SceneOptions opts = {});
     void setRecycleOnSceneChange(bool on) { recycle_ = on; }
+    // Runs before each scene is built: what every new scene's layout reads (the screen
+    // metrics) is brought up to date there, in one place.
+    void setBeforeCreate(std::function<void()> fn) { beforeCreate_ = std::move(fn); }
     // Releases every scene that is not the current one.
     void removeHidden();
     // Advances a running change; the runtime calls it once per frame.
@@ -80,6 +88,7 @@ private:
     };
     std::unique_ptr<Change> pending_;
     bool recycle_ = false;
+    std::function<void()> beforeCreate_;
 };
 
 }  // namespace engine
