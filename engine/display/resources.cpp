@@ -1,17 +1,18 @@
 #include "engine/display/resources.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace engine {
 
@@ -89,19 +90,35 @@ SDL_RWops* openRegularFile(const std::filesystem::path& path, std::string& why) 
     return rw;
 }
 
-SDL_Surface* Resources::decodePicture(const std::string& file) {
+namespace {
+
+// PNG's chunk checksum (the CRC-32 of ISO 3309), over a chunk's type and data.
+uint32_t crc32Of(const unsigned char* p, size_t n) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xffffffffu;
+    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+// Larger than any picture of the game by far; a file this big is not one of ours.
+constexpr long long MAX_PICTURE_FILE = 64ll << 20;
+
+}  // namespace
+
+std::optional<Size> Resources::checkPicture(const std::string& file) {
     auto path = resolve(file);
-    auto refuse = [&](const std::string& what, const std::string& cause) -> SDL_Surface* {
+    auto refuse = [&](const std::string& what, const std::string& cause) -> std::optional<Size> {
         logOnce(file,
                 what + " picture \"" + file + "\" (" + path.string() + cause + "): drawing a placeholder");
-        return nullptr;
-    };
-    auto outOfRange = [](long long w, long long h) {
-        return w < 1 || h < 1 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE;
-    };
-    auto sizeText = [](long long w, long long h) {
-        return std::to_string(w) + "x" + std::to_string(h) + ", not 1 to " +
-               std::to_string(MAX_PICTURE_SIDE) + " a side";
+        return std::nullopt;
     };
     std::string why;
     SDL_RWops* rw = openRegularFile(path, why);
@@ -109,38 +126,45 @@ SDL_Surface* Resources::decodePicture(const std::string& file) {
         if (why.empty()) return refuse("missing", "");
         return refuse("missing", why == "not a regular file" ? " is " + why : ": " + why);
     }
-    unsigned char head[24] = {};
-    if (SDL_RWread(rw, head, 1, sizeof head) != sizeof head ||
-        std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+    const Sint64 length = SDL_RWsize(rw);
+    if (length < 0 || length > MAX_PICTURE_FILE) {
         SDL_RWclose(rw);
+        return refuse("unreadable", length < 0 ? ": cannot tell its length" : " is larger than 64 MiB");
+    }
+    std::vector<unsigned char> png(static_cast<size_t>(length));
+    const bool whole = png.empty() || SDL_RWread(rw, png.data(), 1, png.size()) == png.size();
+    SDL_RWclose(rw);
+    if (!whole) return refuse("unreadable", ": cannot read it");
+    const size_t n = png.size();
+    if (n < 33 || std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8) != 0 || be32(&png[8]) != 13 ||
+        std::memcmp(&png[12], "IHDR", 4) != 0)
         return refuse("unreadable", " is not a PNG");
+    // A damaged header can claim any size: refused before anything is made for it.
+    const long long w = be32(&png[16]), h = be32(&png[20]);
+    if (w < 1 || h < 1 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE)
+        return refuse("damaged", " claims " + std::to_string(w) + "x" + std::to_string(h) + ", not 1 to " +
+                                     std::to_string(MAX_PICTURE_SIDE) + " a side");
+    // Every chunk whole and matching its checksum, up to the end mark: the header's size is
+    // then the size the decoder gives, without decoding the picture twice (here and to draw).
+    bool data = false;
+    for (size_t at = 8;;) {
+        if (n - at < 12) return refuse("unreadable", " is cut short");
+        const size_t len = be32(&png[at]);
+        if (len > n - at - 12) return refuse("unreadable", " is cut short");
+        const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (crc32Of(&png[at + 4], len + 4) != be32(&png[at + 8 + len]))
+            return refuse("unreadable", ": its " + type + " chunk does not match its checksum");
+        data = data || type == "IDAT";
+        at += 12 + len;
+        if (type == "IEND") break;
     }
-    // A damaged header can claim any size: refused before the decoder allocates for it.
-    if (long long w = be32(head + 16), h = be32(head + 20); outOfRange(w, h)) {
-        SDL_RWclose(rw);
-        return refuse("damaged", " claims " + sizeText(w, h));
-    }
-    SDL_RWseek(rw, 0, RW_SEEK_SET);
-    SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, "PNG");
-    if (!s) return refuse("unreadable", std::string(": ") + IMG_GetError());
-    if (outOfRange(s->w, s->h)) {
-        std::string size = sizeText(s->w, s->h);
-        SDL_FreeSurface(s);
-        return refuse("damaged", " is " + size);
-    }
-    return s;
+    if (!data) return refuse("unreadable", " holds no picture data");
+    return Size{double(w), double(h)};
 }
 
 std::optional<Size> Resources::imageSize(const std::string& file) {
     if (auto it = images_.find(file); it != images_.end()) return it->second;
-    std::optional<Size> result;
-    // Measured on the decoded picture: a header alone may lie about it.
-    if (SDL_Surface* s = decodePicture(file)) {
-        result = Size{double(s->w), double(s->h)};
-        SDL_FreeSurface(s);
-    }
-    images_[file] = result;
-    return result;
+    return images_[file] = checkPicture(file);
 }
 
 TTF_Font* Resources::font(FontKind kind, int px) {

@@ -35,11 +35,11 @@ public:
     Resources(const Resources&) = delete;
     Resources& operator=(const Resources&) = delete;
 
-    // Natural size of a picture, as decoded; nullopt (and one log line per file) when it is
-    // missing, not a regular file, not a readable PNG, or larger than MAX_PICTURE_SIDE.
+    // Natural size of a picture (cached); nullopt (and one log line per file) when it is
+    // missing, not a regular file, not a whole PNG (a chunk cut short or not matching its
+    // checksum), or larger than MAX_PICTURE_SIDE. The picture is not decoded here: the
+    // renderer decodes it once, at the size it is drawn.
     std::optional<Size> imageSize(const std::string& file);
-    // The decoded picture (the caller frees it), refused as imageSize says; nullptr then.
-    SDL_Surface* decodePicture(const std::string& file);
     Size textSize(const std::string& text, FontKind font, double size);
     std::filesystem::path resolve(const std::string& file) const { return root_ / file; }
     const std::filesystem::path& root() const { return root_; }
@@ -51,6 +51,7 @@ public:
     static void setCurrent(Resources* r);
 
 private:
+    std::optional<Size> checkPicture(const std::string& file);
     std::filesystem::path root_;
     std::function<void(const std::string&)> log_;
     std::map<std::string, std::optional<Size>> images_;

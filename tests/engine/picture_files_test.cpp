@@ -1,6 +1,7 @@
 // Picture files that are not what they should be: special files are refused at once instead
-// of blocking start-up, and a damaged or absurd size is refused with a placeholder, its size
-// always the decoded one.
+// of blocking start-up, and a damaged file or an absurd size is refused with a placeholder. A
+// picture is taken only whole, every chunk matching its checksum, so that the size in its
+// header is the size it decodes to.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <fcntl.h>
@@ -34,6 +35,13 @@ std::string pngOf(int w, int h) {
 // The same PNG with its header's width replaced (the checksum left as it was).
 std::string withHeaderWidth(std::string png, uint32_t w) {
     for (int i = 0; i < 4; ++i) png[16 + i] = char((w >> (24 - 8 * i)) & 0xff);
+    return png;
+}
+
+// The same PNG with one byte of its picture data changed (the checksum left as it was).
+std::string withDataByteFlipped(std::string png) {
+    auto at = png.find("IDAT");
+    if (at != std::string::npos && at + 6 < png.size()) png[at + 6] = char(png[at + 6] ^ 0x5a);
     return png;
 }
 
@@ -92,6 +100,10 @@ TEST(PictureFiles, OnlyRegularWholePngsOfASaneSizeAreTaken) {
          std::nullopt, "unreadable picture \"images/x.png\""},
         {"wider than the limit", Make::File, wide, std::nullopt, "damaged picture \"images/x.png\""},
         {"cut short after the header", Make::File, good.substr(0, 40), std::nullopt,
+         "unreadable picture \"images/x.png\""},
+        {"without its end mark", Make::File, good.substr(0, good.size() - 12), std::nullopt,
+         "unreadable picture \"images/x.png\""},
+        {"a damaged data chunk", Make::File, withDataByteFlipped(good), std::nullopt,
          "unreadable picture \"images/x.png\""},
         {"not a PNG", Make::File, "GIF89a and so on, long enough to pass", std::nullopt,
          "unreadable picture \"images/x.png\""},
