@@ -412,6 +412,13 @@ int Runtime::run() {
     return exitCode_;
 }
 
+// On the key's press: by its release the Alt of a quick Alt+Enter may already be up.
+bool togglesFullscreen(const SDL_KeyboardEvent& key) {
+    if (key.type != SDL_KEYDOWN || key.repeat) return false;
+    return key.keysym.sym == SDLK_F11 ||
+           ((key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
+}
+
 void Runtime::toggleFullscreen() {
     if (!window_) return;
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -477,8 +484,7 @@ void Runtime::handleEvent(const SDL_Event& ev) {
         case SDL_KEYUP: {
             if (ev.key.repeat) break;
             std::string name = keyName(ev.key.keysym.sym);
-            bool altEnter = name == "enter" && (ev.key.keysym.mod & KMOD_ALT);
-            if ((name == "f11" || altEnter) && ev.type == SDL_KEYUP) toggleFullscreen();
+            if (togglesFullscreen(ev.key)) toggleFullscreen();
             input_->queueKey({name, ev.type == SDL_KEYDOWN ? "down" : "up"});
             break;
         }

@@ -28,6 +28,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 union SDL_Event;
+struct SDL_KeyboardEvent;
 
 namespace engine {
 
@@ -51,6 +52,9 @@ struct RuntimeOptions {
     std::string title = "Math Meadow";
     RendererRequest renderer = RendererRequest::Auto;
 };
+
+// Whether a key event switches between a window and full screen: F11, or Alt+Enter.
+bool togglesFullscreen(const SDL_KeyboardEvent& key);
 
 class Runtime {
 public:
