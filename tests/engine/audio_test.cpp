@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/engine_test_util.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -29,39 +30,12 @@ using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
-// 16-bit mono at the mixer's own rate, so decoding involves no resampling
-// and lengths come out exact.
-void writeSine(const fs::path& path, std::uint32_t frames) {
-    auto put = [](std::ofstream& out, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    const std::uint32_t dataBytes = frames * 2;
-    out.write("RIFF", 4);
-    put(out, 36 + dataBytes, 4);
-    out.write("WAVEfmt ", 8);
-    put(out, 16, 4);
-    put(out, 1, 2);  // PCM
-    put(out, 1, 2);  // mono
-    put(out, 44100, 4);
-    put(out, 44100 * 2, 4);
-    put(out, 2, 2);
-    put(out, 16, 2);
-    out.write("data", 4);
-    put(out, dataBytes, 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const double sample = 8000 * std::sin(2 * 3.14159265358979 * 440 * i / 44100.0);
-        put(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(sample)), 2);
-    }
-}
-
 class AudioTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         root() = fs::temp_directory_path() / ("mathmeadow-audio-" + std::to_string(getpid()));
-        writeSine(root() / "audio/pop.wav", 22050);   // 500 ms
-        writeSine(root() / "audio/tick.wav", 11025);  // 250 ms
+        enginetest::writeWav(root() / "audio/pop.wav", 22050);   // 500 ms
+        enginetest::writeWav(root() / "audio/tick.wav", 11025);  // 250 ms
         std::ofstream(root() / "audio/broken.mp3") << "this is not audio at all";
         // 100 silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz): with no encoder
         // around, an all-zero frame body is the simplest valid MP3 there is.

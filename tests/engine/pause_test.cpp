@@ -17,29 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A silent 16-bit mono WAV of the given length at 44.1 kHz.
-void writeSilence(const fs::path& path, std::uint32_t frames) {
-    auto put = [](std::ofstream& out, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    const std::uint32_t dataBytes = frames * 2;
-    out.write("RIFF", 4);
-    put(out, 36 + dataBytes, 4);
-    out.write("WAVEfmt ", 8);
-    put(out, 16, 4);
-    put(out, 1, 2);
-    put(out, 1, 2);
-    put(out, 44100, 4);
-    put(out, 44100 * 2, 4);
-    put(out, 2, 2);
-    put(out, 16, 2);
-    out.write("data", 4);
-    put(out, dataBytes, 4);
-    for (std::uint32_t i = 0; i < frames; ++i) put(out, 0, 2);
-}
-
 TEST(GameClock, StandsStillWhilePausedAndGoesOnWithoutAJump) {
     struct Step {
         const char* what;
@@ -73,8 +50,8 @@ class Pause : public ::testing::Test {
 protected:
     static fs::path root() { return fs::temp_directory_path() / ("mm-pause-" + std::to_string(getpid())); }
     void SetUp() override {
-        writeSilence(root() / "audio/long.wav", 44100 * 4);  // 4 s
-        writeSilence(root() / "audio/short.wav", 44100);     // 1 s
+        enginetest::writeWav(root() / "audio/long.wav", 44100 * 4, false);  // 4 s
+        enginetest::writeWav(root() / "audio/short.wav", 44100, false);     // 1 s
         engine::RuntimeOptions o = enginetest::headlessOptions();
         o.assetRoot = root();
         rt = std::make_unique<engine::Runtime>(o);
