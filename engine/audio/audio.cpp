@@ -114,34 +114,18 @@ SoundHandle Audio::loadSound(const std::string& file) {
     return load(file);
 }
 
-// Same path as effects on purpose: see the header.
+// Same path as effects on purpose (see the header), decoded later.
 SoundHandle Audio::loadStream(const std::string& file) {
-    return load(file);
+    return load(file, true);
 }
 
-SoundHandle Audio::load(const std::string& file) {
+SoundHandle Audio::load(const std::string& file, bool defer) {
     const std::filesystem::path path = root_ / file;
-    double lengthMs = 0;
-    ChunkPtr chunk;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    const bool found = std::filesystem::is_regular_file(path, ec);
+    if (!found) {
         // Checked here because SDL's own message for it is unhelpful.
         say("audio: cannot load " + file + " (not found at " + path.string() + "), it will play silently");
-    } else if (!decoder_) {
-        // Lengths are unknown; that was logged once at start-up.
-    } else if (Mix_Chunk* raw = Mix_LoadWAV(path.string().c_str()); !raw) {
-        say("audio: cannot load " + file + " (" + sdlError() + "), it will play silently");
-    } else {
-        chunk.reset(raw);
-        int rate = 0;
-        int outChannels = 0;
-        Uint16 format = 0;
-        Mix_QuerySpec(&rate, &format, &outChannels);
-        const Uint32 frameBytes = SDL_AUDIO_BITSIZE(format) / 8 * static_cast<Uint32>(outChannels);
-        const Uint32 frames = frameBytes ? chunk->alen / frameBytes : 0;
-        if (rate > 0) lengthMs = frames * 1000.0 / rate;
-        // The mixer refuses empty chunks; without a device there is nothing to keep.
-        if (!device_ || frames == 0) chunk.reset();
     }
 
     std::uint32_t slot;
@@ -155,10 +139,69 @@ SoundHandle Audio::load(const std::string& file) {
     Sound& sound = sounds_[slot];
     sound.loaded = true;
     sound.file = file;
-    sound.durationMs = lengthMs;
-    sound.chunk = std::move(chunk);
+    sound.durationMs = 0;
+    sound.chunk.reset();
+    sound.pending = false;
     ++loaded_;
+    // Without a decoder, lengths are unknown; that was logged once at start-up.
+    if (found && decoder_) {
+        if (defer) {
+            sound.pending = true;
+            ++pending_;
+        } else {
+            decode(sound);
+        }
+    }
     return {slot, sound.generation};
+}
+
+void Audio::decode(Sound& sound) {
+    const std::filesystem::path path = root_ / sound.file;
+    Mix_Chunk* raw = Mix_LoadWAV(path.string().c_str());
+    if (!raw) {
+        say("audio: cannot load " + sound.file + " (" + sdlError() + "), it will play silently");
+        return;
+    }
+    ChunkPtr chunk(raw);
+    int rate = 0;
+    int outChannels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &outChannels);
+    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(format) / 8 * static_cast<Uint32>(outChannels);
+    const Uint32 frames = frameBytes ? chunk->alen / frameBytes : 0;
+    if (rate > 0) sound.durationMs = frames * 1000.0 / rate;
+    // The mixer refuses empty chunks; without a device there is nothing to keep.
+    if (device_ && frames > 0) sound.chunk = std::move(chunk);
+}
+
+// Decodes a stream that was left for later, and starts on the sound card the channels
+// that were started on it meanwhile, where they now are.
+void Audio::settle(SoundHandle handle) {
+    Sound* sound = find(handle);
+    if (!sound || !sound->pending) return;
+    sound->pending = false;
+    --pending_;
+    decode(*sound);
+    const double now = now_();
+    for (int ch = 1; ch <= kChannels; ++ch) {
+        Channel& c = channels_[ch - 1];
+        if (!c.startPending || !(c.sound == handle)) continue;
+        c.startPending = false;
+        c.lengthMs = sound->durationMs;
+        if (!device_ || !sound->chunk || c.run == Run::Free) continue;
+        const double gone = (c.run == Run::Paused ? c.pausedAtMs : now) - c.startMs - c.pausedForMs;
+        const double fade = c.fadeInMs - std::max(gone, 0.0);
+        const int rc = fade >= 1 ? Mix_FadeInChannel(ch - 1, sound->chunk.get(), c.loops,
+                                                     static_cast<int>(std::lround(fade)))
+                                 : Mix_PlayChannel(ch - 1, sound->chunk.get(), c.loops);
+        if (rc < 0) say("audio: device refused " + sound->file + " (" + sdlError() + ")");
+        else if (c.run == Run::Paused) Mix_Pause(ch - 1);
+    }
+}
+
+void Audio::finishLoading() {
+    for (std::uint32_t slot = 0; pending_ > 0 && slot < sounds_.size(); ++slot)
+        if (sounds_[slot].pending) settle({slot, sounds_[slot].generation});
 }
 
 Audio::Sound* Audio::find(SoundHandle handle) {
@@ -191,9 +234,13 @@ void Audio::release(int channel) {
     c.run = Run::Free;
     c.sound = {};
     c.file.clear();
+    c.startPending = false;
 }
 
 int Audio::play(SoundHandle handle, PlayOptions options) {
+    // A stream played a set number of times needs its length now; played endlessly, it
+    // can wait for its decode.
+    if (options.loops >= 0) settle(handle);
     const Sound* sound = find(handle);
     if (!sound) return 0;
     const double now = now_();
@@ -217,9 +264,13 @@ int Audio::play(SoundHandle handle, PlayOptions options) {
     c.lengthMs = sound->durationMs;
     c.startMs = now;
     c.pausedForMs = 0;
+    c.startPending = sound->pending;
+    c.fadeInMs = fadeMs;
 
     if (device_) {
-        if (sound->chunk) {
+        if (sound->pending) {
+            Mix_HaltChannel(ch - 1);  // what was there stops now; the stream joins when decoded
+        } else if (sound->chunk) {
             const int rc = fadeMs > 0 ? Mix_FadeInChannel(ch - 1, sound->chunk.get(), loops,
                                                           static_cast<int>(std::lround(fadeMs)))
                                       : Mix_PlayChannel(ch - 1, sound->chunk.get(), loops);
@@ -298,6 +349,8 @@ void Audio::dispose(SoundHandle handle) {
         if (channels_[ch - 1].run != Run::Free && channels_[ch - 1].sound == handle) stop(ch);
     }
     sound->chunk.reset();
+    if (sound->pending) --pending_;
+    sound->pending = false;
     sound->loaded = false;
     sound->file.clear();
     if (++sound->generation == 0) sound->generation = 1;
@@ -313,7 +366,8 @@ std::size_t Audio::loadedCount() const {
     return loaded_;
 }
 
-double Audio::durationMs(SoundHandle handle) const {
+double Audio::durationMs(SoundHandle handle) {
+    settle(handle);
     const Sound* sound = find(handle);
     return sound ? sound->durationMs : 0.0;
 }

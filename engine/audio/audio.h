@@ -77,8 +77,15 @@ class Audio {
     // yields a valid handle that plays silently with length 0.
     SoundHandle loadSound(const std::string& file);
     // The background music. Decoded whole like an effect (a minute of stereo
-    // is ~10 MB), so it plays, loops and pauses on an ordinary channel.
+    // is ~10 MB), so it plays, loops and pauses on an ordinary channel; but
+    // not at once: finishLoading() or the first call that needs its length
+    // decodes it, so that the start need not wait for it. Played endlessly
+    // before then, its channel plays (pauses, takes volumes) as usual and the
+    // sound card joins in when the decode is done.
     SoundHandle loadStream(const std::string& file);
+    // Decodes the streams loaded since the last call (the runtime calls it
+    // once a frame, from the second frame on).
+    void finishLoading();
 
     // Returns the channel used, or 0 when nothing started: stale handle, bad
     // channel number, or every channel busy. Playing on a given channel
@@ -100,7 +107,7 @@ class Audio {
     bool isLoaded(SoundHandle sound) const;
     std::size_t loadedCount() const;
     // Length of one pass in ms; 0 for silent or stale handles.
-    double durationMs(SoundHandle sound) const;
+    double durationMs(SoundHandle sound);
 
     // Once per frame: retires channels whose sound has ended and puts back
     // volumes the device dropped at the end of a fade-in. Queries and play()
@@ -127,7 +134,8 @@ class Audio {
         bool loaded = false;
         std::string file;
         double durationMs = 0;
-        ChunkPtr chunk;  // only with a device
+        ChunkPtr chunk;        // only with a device
+        bool pending = false;  // a stream not decoded yet
     };
 
     enum class Run { Free, Playing, Paused };
@@ -141,11 +149,15 @@ class Audio {
         double pausedAtMs = 0;
         double pausedForMs = 0;  // earlier pauses, so they don't count
         double volume = 1;
+        bool startPending = false;  // started before its stream was decoded
+        double fadeInMs = 0;
     };
 
     void openDevice();
     std::string openDecoder();
-    SoundHandle load(const std::string& file);
+    SoundHandle load(const std::string& file, bool defer = false);
+    void decode(Sound& sound);
+    void settle(SoundHandle handle);
     Sound* find(SoundHandle sound);
     const Sound* find(SoundHandle sound) const;
     bool ended(const Channel& channel, double now) const;
@@ -165,6 +177,7 @@ class Audio {
     std::vector<Sound> sounds_;
     std::vector<std::uint32_t> freeSlots_;
     std::size_t loaded_ = 0;
+    std::size_t pending_ = 0;  // streams waiting for finishLoading()
     std::vector<Channel> channels_;
     std::vector<StartedSound> started_;
 };

@@ -336,6 +336,8 @@ void Runtime::frame() {
         if (window_) pumpSdlEvents();
         return;
     }
+    // The music is decoded once the first frame is on the screen, not before it.
+    if (frames_ > 0) audio_->finishLoading();
     if (opts_.headless || !window_) {
         now_ += FRAME_MS;
     } else {

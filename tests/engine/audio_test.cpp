@@ -340,4 +340,46 @@ TEST_F(AudioTest, DeviceMirrorsChannelsOntoTheMixer) {
     EXPECT_TRUE(logs.empty());
 }
 
+// The music is decoded after the start: played endlessly before that, its channel plays,
+// pauses and stops by the clock at once, and the sound card joins in where the channel
+// then is; played a set number of times, it is decoded there and then.
+TEST_F(AudioTest, AStreamPlayedBeforeItsDecodeJoinsTheMixerWhenLoadingFinishes) {
+    mmtest::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    auto audio = make(Audio::Backend::Device);
+    ASSERT_FALSE(audio->silent());
+
+    const SoundHandle music = audio->loadStream("audio/pop.wav");
+    ASSERT_EQ(audio->play(music, {.channel = 1, .loops = -1, .fadeInMs = 5000}), 1);
+    EXPECT_TRUE(audio->isChannelPlaying(1));
+    EXPECT_EQ(Mix_Playing(0), 0) << "not decoded yet";
+    audio->finishLoading();
+    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_EQ(Mix_FadingChannel(0), MIX_FADING_IN);
+    EXPECT_EQ(audio->durationMs(music), 500);
+    audio->stop(1);
+
+    const SoundHandle paused = audio->loadStream("audio/tick.wav");
+    ASSERT_EQ(audio->play(paused, {.channel = 2, .loops = -1}), 2);
+    audio->pause(2);
+    audio->finishLoading();
+    EXPECT_EQ(Mix_Playing(1), 1);
+    EXPECT_EQ(Mix_Paused(1), 1) << "paused before its decode, paused after";
+    audio->resume(2);
+    EXPECT_EQ(Mix_Paused(1), 0);
+    audio->stop(2);
+
+    const SoundHandle stopped = audio->loadStream("audio/pop.wav");
+    ASSERT_EQ(audio->play(stopped, {.channel = 3, .loops = -1}), 3);
+    audio->stop(3);
+    audio->finishLoading();
+    EXPECT_EQ(Mix_Playing(2), 0) << "stopped before its decode, nothing starts after";
+
+    const SoundHandle once = audio->loadStream("audio/pop.wav");
+    ASSERT_EQ(audio->play(once, {.channel = 4, .loops = 0}), 4);
+    EXPECT_EQ(Mix_Playing(3), 1) << "a set number of passes needs the length: decoded at once";
+    clock += 501;
+    EXPECT_FALSE(audio->isChannelPlaying(4));
+    EXPECT_TRUE(logs.empty());
+}
+
 }  // namespace
