@@ -1,7 +1,6 @@
 #include "modes/addition/addition.h"
 
 #include "app/constants.h"
-#include "components/exercise_creator.h"
 
 namespace mm::addition {
 
@@ -25,11 +24,7 @@ const DragMatchMode& mode() {
         d.generateExercise = [](int numberRange, int, const dragMatch::Draw& draw) {
             return generateExercise(numberRange, draw);
         };
-        d.turnsToText = [](const dragMatch::Exercise& e, int) { return dragMatch::operandsExceedImages(e); };
-        d.buildCard = [](const dragMatch::Exercise& e, bool useImages) {
-            return useImages ? ExerciseCreator::create(e.operands, ADDITION)
-                             : ExerciseCreator::newText(e.operands, ADDITION);
-        };
+        d.buildCard = dragMatch::equationCard(ADDITION);
         d.textSize = textSize;
         return d;
     }();

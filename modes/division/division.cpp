@@ -1,7 +1,6 @@
 #include "modes/division/division.h"
 
 #include "app/constants.h"
-#include "components/exercise_creator.h"
 
 namespace mm::division {
 
@@ -39,12 +38,9 @@ const DragMatchMode& mode() {
         d.generateExercise = [](int numberRange, int, const dragMatch::Draw& draw) {
             return generateExercise(numberRange, draw);
         };
-        // The dividend is the largest number of a division: text exactly from 100 on.
-        d.turnsToText = [](const dragMatch::Exercise& e, int) { return dragMatch::operandsExceedImages(e); };
-        d.buildCard = [](const dragMatch::Exercise& e, bool useImages) {
-            return useImages ? ExerciseCreator::create(e.operands, DIVISION)
-                             : ExerciseCreator::newText(e.operands, DIVISION);
-        };
+        // The dividend is the largest number of a division: text exactly from 100 on, as
+        // the default turn to text says.
+        d.buildCard = dragMatch::equationCard(DIVISION);
         d.textSize = textSize;
         return d;
     }();

@@ -36,11 +36,14 @@ struct DragMatchMode {
         generateExercise;
 
     // After each draw: whether this exercise turns the visit to text. Once text, the visit
-    // stays text; each card takes the variant in force when it is built.
-    std::function<bool(const dragMatch::Exercise& e, int numberRange)> turnsToText;
+    // stays text; each card takes the variant in force when it is built. Unless a mode says
+    // otherwise: an operand or the result beyond the numbers drawn as pictures.
+    std::function<bool(const dragMatch::Exercise& e, int numberRange)> turnsToText =
+        [](const dragMatch::Exercise& e, int) { return dragMatch::operandsExceedImages(e); };
 
     // Builds the card of an exercise; its answer slot carries the exercise's answer.
-    std::function<std::shared_ptr<ExerciseCard>(const dragMatch::Exercise& e, bool useImages)> buildCard;
+    using CardBuilder = std::function<std::shared_ptr<ExerciseCard>(const dragMatch::Exercise& e, bool useImages)>;
+    CardBuilder buildCard;
 
     // The tray's four numbers for the two slots' answers.
     std::function<std::vector<int>(int numberRange, int answer1, int answer2, const dragMatch::Shuffle&)>
@@ -51,5 +54,10 @@ struct DragMatchMode {
 
     TrayTiming trayTiming;
 };
+
+namespace dragMatch {
+// The card of an equation "a op b = c" of the mode, in pictures or in text.
+DragMatchMode::CardBuilder equationCard(const std::string& mode);
+}  // namespace dragMatch
 
 }  // namespace mm

@@ -396,4 +396,10 @@ std::unique_ptr<engine::Scene> makeDragMatchScene(const DragMatchMode& mode) {
     return std::make_unique<DragMatchScene>(mode);
 }
 
+DragMatchMode::CardBuilder dragMatch::equationCard(const std::string& mode) {
+    return [mode](const dragMatch::Exercise& e, bool useImages) {
+        return useImages ? ExerciseCreator::create(e.operands, mode) : ExerciseCreator::newText(e.operands, mode);
+    };
+}
+
 }  // namespace mm

@@ -2,7 +2,6 @@
 
 #include "app/constants.h"
 #include "app/globals.h"
-#include "components/exercise_creator.h"
 
 namespace mm::multiplication {
 
@@ -26,11 +25,7 @@ const DragMatchMode& mode() {
         d.generateExercise = [](int, int level, const dragMatch::Draw&) {
             return generateExercise(level, multiplicator);
         };
-        d.turnsToText = [](const dragMatch::Exercise& e, int) { return dragMatch::operandsExceedImages(e); };
-        d.buildCard = [](const dragMatch::Exercise& e, bool useImages) {
-            return useImages ? ExerciseCreator::create(e.operands, MULTIPLICATION)
-                             : ExerciseCreator::newText(e.operands, MULTIPLICATION);
-        };
+        d.buildCard = dragMatch::equationCard(MULTIPLICATION);
         d.textSize = textSize;
         return d;
     }();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/constants.h"
-#include "components/exercise_creator.h"
 
 namespace mm::subtraction {
 
@@ -31,11 +30,7 @@ const DragMatchMode& mode() {
         d.generateExercise = [](int numberRange, int, const dragMatch::Draw& draw) {
             return generateExercise(numberRange, draw);
         };
-        d.turnsToText = [](const dragMatch::Exercise& e, int) { return dragMatch::operandsExceedImages(e); };
-        d.buildCard = [](const dragMatch::Exercise& e, bool useImages) {
-            return useImages ? ExerciseCreator::create(e.operands, SUBTRACTION)
-                             : ExerciseCreator::newText(e.operands, SUBTRACTION);
-        };
+        d.buildCard = dragMatch::equationCard(SUBTRACTION);
         d.textSize = textSize;
         // The tray waits for a poll that finds both cards landed.
         d.trayTiming.start = TrayTiming::Start::PollCardsInPlace;
