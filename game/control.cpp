@@ -105,7 +105,9 @@ void Controller::addState(json& j) {
     j["backKeyTarget"] = target ? json(*target) : json(nullptr);
     j["score"] = {{"levelMaxScore", myScore.levelMaxScore},
                   {"levelCurrentScore", myScore.levelCurrentScore},
-                  {"levelCurrentHeart", myScore.levelCurrentHeart}};
+                  {"levelCurrentHeart", myScore.levelCurrentHeart},
+                  {"mode", myScore.mode},
+                  {"level", myScore.level}};
     int ch = soundBackgroundChannel;
     j["music"] = {{"channel", ch ? json(ch) : json(nullptr)},
                   {"muted", muteBackgroundMusic},

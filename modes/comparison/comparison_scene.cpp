@@ -61,6 +61,8 @@ int ComparisonScene::level() const {
 }
 
 void ComparisonScene::create() {
+    // Hearts earned in another level do not count here (the back key keeps them for their own).
+    myScore.enterLevel(COMPARISON, level());
     view().insert(background_);
     view().insert(grid_);
     for (auto& g : colours_) view().insert(g);

@@ -53,6 +53,8 @@ int CountingScene::level() const {
 }
 
 void CountingScene::create() {
+    // Hearts earned in another level do not count here (the back key keeps them for their own).
+    myScore.enterLevel(COUNTING, level());
     view().insert(background_);
     view().insert(grid_);
     view().insert(tray_);

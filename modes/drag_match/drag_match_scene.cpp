@@ -58,6 +58,8 @@ int DragMatchScene::level() const {
 }
 
 void DragMatchScene::create() {
+    // Hearts earned in another level do not count here (the back key keeps them for their own).
+    myScore.enterLevel(mode_.mode, level());
     createBackgroundImage(view(), BACKGROUND);
     hearts_ = HeartCreator::create();
     view().insert(hearts_->group());

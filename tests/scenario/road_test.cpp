@@ -1,14 +1,20 @@
 // The whole road of one level of addition from the first start of the game, as a child
 // takes it: the menu, the addition chooser, level one played through ten visits, the stars,
-// the chooser again and back to the menu. Headless, seeded, through control commands only.
+// the chooser again and back to the menu; and the roads out of a level part-way and into
+// another, with the hearts each entry starts from. Headless, seeded, through control
+// commands only.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ads/ad_settings.h"
+#include "app/constants.h"
+#include "app/scene_names.h"
+#include "progress/level_manager.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
 
@@ -149,4 +155,99 @@ TEST(Road, OneLevelOfAdditionFromTheFirstStartBackToTheMenu) {
     // And from the menu, the back key leaves the game.
     app.key("back", "up");
     EXPECT_TRUE(app.rt().quitRequested());
+}
+
+namespace {
+
+// Hearts drawn as earned in the bar of the scene in front.
+int earnedHeartsShown(const json& tree) {
+    return int(mmtest::findNodes(tree, [](const json& n) {
+                   return n.value("file", "") == "images/heart2.png" && n.value("visible", false) &&
+                          n["type"] == "button";
+               }).size());
+}
+
+struct LevelAt {
+    std::string mode;  // mode identifier
+    int level;
+};
+
+// Opens a play scene at a level from its chooser, as a tile's tap does.
+void enterLevel(TestApp& app, DragMatchPlayer& player, const LevelAt& at) {
+    const mm::ModeScenes* m = mm::modeByMode(at.mode);
+    ASSERT_TRUE(m);
+    app.cmd("goto " + m->chooser);
+    ASSERT_TRUE(player.waitForScene(m->chooser));
+    mm::levelManagerFor(at.mode)->currentLevel = at.level;
+    app.cmd("goto " + m->play);
+    ASSERT_TRUE(player.waitForScene(m->play));
+    ASSERT_TRUE(player.waitForTray());
+}
+
+}  // namespace
+
+// The hearts belong to the level they were earned in: three pairs of addition level 1, then
+// a way out and into a level. Only coming back to the same level by the back key goes on
+// with them.
+TEST(Road, TheLevelScoreStaysWithItsLevel) {
+    enum class Leave { BackKey, BackButton, Restart };
+    struct Road {
+        const char* name;
+        Leave leave;
+        LevelAt next;
+        int heartsOnEntry;
+    } roads[] = {
+        {"back key, then the same level", Leave::BackKey, {mm::ADDITION, 1}, 3},
+        {"back key, then another level", Leave::BackKey, {mm::ADDITION, 2}, 0},
+        {"back key, then another mode", Leave::BackKey, {mm::DIVISION, 1}, 0},
+        {"back button, then the same level", Leave::BackButton, {mm::ADDITION, 1}, 0},
+        {"a restart, then the same level", Leave::Restart, {mm::ADDITION, 1}, 0},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        mmtest::TempDir data;
+        mmtest::TestOptions o;
+        o.dataDir = data.path();
+        auto app = std::make_unique<TestApp>(o);
+        auto player = std::make_unique<DragMatchPlayer>([&](const std::string& c) { return app->cmd(c); });
+        enterLevel(*app, *player, {mm::ADDITION, 1});
+        for (int pair = 1; pair <= 3; ++pair) {
+            ASSERT_TRUE(player->solvePair());
+            if (pair < 3) {
+                ASSERT_TRUE(player->press("nextButton"));
+                ASSERT_TRUE(player->waitForScene(pair % 2 ? TWIN : PLAY));
+                ASSERT_TRUE(player->waitForTray());
+            }
+        }
+        ASSERT_EQ(app->state()["score"]["levelCurrentHeart"], 3);
+
+        switch (road.leave) {
+            case Leave::BackKey:
+                app->key("back", "up");
+                break;
+            case Leave::BackButton:
+                mmtest::tapBackButton(*app);
+                break;
+            case Leave::Restart:
+                player.reset();
+                app.reset();
+                app = std::make_unique<TestApp>(o);
+                player = std::make_unique<DragMatchPlayer>([&](const std::string& c) { return app->cmd(c); });
+                break;
+        }
+        app->settle();
+        enterLevel(*app, *player, road.next);
+        json s = app->state();
+        EXPECT_EQ(s["score"]["levelCurrentHeart"], road.heartsOnEntry);
+        EXPECT_EQ(s["score"]["levelCurrentScore"], road.heartsOnEntry);
+        EXPECT_EQ(earnedHeartsShown(s["tree"]), road.heartsOnEntry);
+
+        // The next pair adds one heart to what the level had, and finishes nothing.
+        ASSERT_TRUE(player->solvePair());
+        s = app->state();
+        EXPECT_EQ(s["score"]["levelCurrentHeart"], road.heartsOnEntry + 1);
+        json records = app->cmd("records")["records"];
+        for (auto& [name, record] : records.items())
+            for (auto& stars : record.value("starsOnLevel", json::array())) EXPECT_EQ(stars, 0) << name;
+    }
 }
