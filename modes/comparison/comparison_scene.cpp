@@ -64,17 +64,19 @@ void ComparisonScene::create() {
     // Hearts earned in another level do not count here (the back key keeps them for their own).
     myScore.enterLevel(COMPARISON, level());
     view().insert(background_);
+    // The flying animals cross above the background but below the exercise: a passing
+    // animal must never look like one more to count.
+    animals_ = ButterflyCreator::create(ANIMAL_PERIOD_MS);
+    view().insert(animals_->group());
+    animals_->createAndMoveButterflies();
     view().insert(grid_);
     for (auto& g : colours_) view().insert(g);
     view().insert(row_);
     view().insert(overlay_);
-    // The hearts, the flying animals and the balloons are drawn above all of the scene.
+    // The hearts and the balloons are drawn above all of the scene.
     hearts_ = HeartCreator::create();
     view().insert(hearts_->group());
     createBackgroundImage(*background_, BACKGROUND);
-    animals_ = ButterflyCreator::create(ANIMAL_PERIOD_MS);
-    view().insert(animals_->group());
-    animals_->createAndMoveButterflies();
     balloons_ = BalloonCreator::create();
     view().insert(balloons_->group());
     if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);

@@ -56,16 +56,17 @@ void CountingScene::create() {
     // Hearts earned in another level do not count here (the back key keeps them for their own).
     myScore.enterLevel(COUNTING, level());
     view().insert(background_);
+    // The flying animals cross above the background but below the exercise: a passing
+    // animal must never look like one more to count.
+    animals_ = ButterflyCreator::create(ANIMAL_PERIOD_MS);
+    view().insert(animals_->group());
+    animals_->createAndMoveButterflies();
     view().insert(grid_);
     view().insert(tray_);
     view().insert(overlay_);
     createBackgroundImage(*background_, BACKGROUND);
     hearts_ = HeartCreator::create();
     view().insert(hearts_->group());
-    // The flying animals cross above everything of the scene.
-    animals_ = ButterflyCreator::create(ANIMAL_PERIOD_MS);
-    view().insert(animals_->group());
-    animals_->createAndMoveButterflies();
     // The balloons rise behind everything else.
     balloons_ = BalloonCreator::create();
     background_->insert(balloons_->group());

@@ -1,10 +1,11 @@
 // Counting played as a child plays it, headless and seeded, through the control mode: a
 // level from the chooser to its stars with wrong taps on the way, a level with a wrong tap
 // in every exercise, the animals' places on two screen shapes, the fall and the tiles'
-// rise, and leaving in the middle of a visit.
+// rise, leaving in the middle of a visit, and the flying animals passing below what is counted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -327,3 +328,57 @@ TEST_F(CountingScenario, TheSmileyButtonBobsAfterASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// The children of the group that holds the node named `name`, in drawing order.
+std::optional<json> siblingsOf(const json& node, const std::string& name) {
+    for (auto& c : node.value("children", json::array())) {
+        if (c["fields"].value("name", "") == name) return node["children"];
+        if (auto found = siblingsOf(c, name)) return found;
+    }
+    return std::nullopt;
+}
+bool isFlyingAnimal(const json& n) {
+    return n["fields"].value("speed", 0.0) == 10000 && n.value("file", "").rfind("images/animals/", 0) == 0;
+}
+
+}  // namespace
+
+// In both tap modes the faint flying animals pass above the background but below the animals
+// to be counted (and the numbers), and a tap on one still makes it swell.
+TEST(TapModes, FlyingAnimalsPassBelowWhatIsCounted) {
+    for (const char* play : {"scene_count", "scene_comparison"}) {
+        SCOPED_TRACE(play);
+        TestApp app;
+        TapPlayer player{[&](const std::string& c) { return app.cmd(c); }};
+        DragMatchPlayer buttons{[&](const std::string& c) { return app.cmd(c); }};
+        app.cmd(std::string("goto ") + play);
+        ASSERT_TRUE(buttons.waitForScene(play));
+        ASSERT_TRUE(player.waitForAnswers());
+        app.wait(3500);  // one animal at least is in flight
+        json s = app.state();
+        auto layers = siblingsOf(s["tree"], "animalGrid");
+        ASSERT_TRUE(layers);
+        int background = -1, flying = -1, grid = -1;
+        for (int i = 0; i < int(layers->size()); ++i) {
+            const json& layer = (*layers)[size_t(i)];
+            if (!mmtest::nodesWithFile(layer, "images/background.png").empty() && background < 0) background = i;
+            if (!mmtest::findNodes(layer, isFlyingAnimal).empty()) flying = i;
+            if (layer["fields"].value("name", "") == "animalGrid") grid = i;
+        }
+        ASSERT_GE(flying, 0) << "an animal in flight";
+        EXPECT_LT(background, flying);
+        EXPECT_LT(flying, grid);
+
+        auto inFlight = mmtest::findNodes(s["tree"], isFlyingAnimal);
+        int id = inFlight.front()["fields"]["id"];
+        player.tapAt(inFlight.front());
+        app.wait(400);
+        auto tapped = mmtest::findNodes(app.state()["tree"], [&](const json& n) {
+            return isFlyingAnimal(n) && n["fields"].value("id", 0) == id;
+        });
+        ASSERT_EQ(tapped.size(), 1u);
+        EXPECT_NEAR(tapped[0]["xScale"].get<double>(), 2.0, 0.05) << "swollen by the tap";
+    }
+}
