@@ -14,15 +14,29 @@ CountRange countRangeFor(int level) {
     return {range - COUNT_BAND, range};
 }
 
-double colourButtonX(double numberX, double rowX, double numberWidth, int value) {
-    return numberX + rowX - (value < 10 ? numberWidth : numberWidth / 4);
+BlockFit fitBlock(int count, double pictureWidth, double pictureHeight, const Area& area, int maxColumns,
+                  double gapX, double gapY, double maxScale) {
+    BlockFit fit;
+    count = std::max(count, 1);
+    fit.columns = std::clamp(count, 1, std::max(maxColumns, 1));
+    fit.rows = (count + fit.columns - 1) / fit.columns;
+    double byWidth = (area.width() - (fit.columns - 1) * gapX) / (fit.columns * std::max(pictureWidth, 1.0));
+    double byHeight = (area.height() - (fit.rows - 1) * gapY) / (fit.rows * std::max(pictureHeight, 1.0));
+    fit.scale = std::max(0.0, std::min({maxScale, byWidth, byHeight}));
+    return fit;
 }
 
-double landingY(double usualY, const Box& block, double groupX, const Box& hearts, double gap) {
-    bool besideHearts = groupX + block.xMax <= hearts.xMin || groupX + block.xMin >= hearts.xMax;
-    if (besideHearts) return usualY;
-    double top = usualY + block.yMin;
-    return top >= hearts.yMax + gap ? usualY : usualY + (hearts.yMax + gap - top);
+double placeCentreX(int index, int n, double pitch, double centreX) {
+    return centreX + (index - (n - 1) / 2.0) * pitch;
+}
+
+double colourButtonX(double numberCentreX, double buttonWidth) {
+    return numberCentreX - buttonWidth / 2;
+}
+
+double fittedTextSize(double size, double width, double maxWidth) {
+    if (width <= maxWidth || width <= 0) return size;
+    return size * maxWidth / width;
 }
 
 }  // namespace mm::comparison

@@ -1,12 +1,16 @@
 // The rules of the comparison mode, free of display and engine state: the count of a
-// level, where a colour button stands under its number, and where the animal block lands
-// (the answer set is tapFlow::answerSet).
+// level, how large the animal block can be drawn in the room it has, and where a colour
+// button stands under its number (the answer set is tapFlow::answerSet).
 #pragma once
 
 namespace mm::comparison {
 
 inline constexpr int TOTAL_LEVELS = 20;
 inline constexpr int COUNT_BAND = 5;
+
+// The numbers are written in the pictures' dark outline colour: on the pale face of every
+// colour button it reads at far more than 3:1, whatever the number.
+inline constexpr int NUMBER_INK_R = 0x3b, NUMBER_INK_G = 0x2a, NUMBER_INK_B = 0x4d;
 
 // 5 x the level: the largest count and the largest wrong number.
 int numberRangeFor(int level);
@@ -16,16 +20,30 @@ struct CountRange {
 // From numberRange - 5 to numberRange; 1 to 5 at level 1.
 CountRange countRangeFor(int level);
 
-// The left edge of a number's colour button: a number below 10 stands one number width in
-// from it, a larger one a quarter of its width.
-double colourButtonX(double numberX, double rowX, double numberWidth, int value);
-
-struct Box {
-    double xMin, yMin, xMax, yMax;
+// A rectangle of the screen, in content units.
+struct Area {
+    double left, right, top, bottom;
+    double width() const { return right - left; }
+    double height() const { return bottom - top; }
 };
-// Where the animal block's group lands: at `usualY`, unless the block would then slip under
-// the hearts bar (drawn above the scene); then just low enough to clear it by `gap`.
-// `block` is the block's extent within its group.
-double landingY(double usualY, const Box& block, double groupX, const Box& hearts, double gap);
+struct BlockFit {
+    int columns = 1, rows = 1;
+    double scale = 0;  // of each picture's natural size
+};
+// The largest scale, at most `maxScale`, at which `count` pictures of a natural size, at
+// most `maxColumns` to a row with the given gaps between them, fit within `area`.
+BlockFit fitBlock(int count, double pictureWidth, double pictureHeight, const Area& area, int maxColumns,
+                  double gapX, double gapY, double maxScale);
+
+// The centre x of place `index` (from 0) of `n` places `pitch` apart, the row centred on
+// `centreX`.
+double placeCentreX(int index, int n, double pitch, double centreX);
+
+// The left edge of a colour button whose number stands centred on it.
+double colourButtonX(double numberCentreX, double buttonWidth);
+
+// The text size at which a number `width` wide at `size` fits `maxWidth`: `size` when it
+// fits, else shrunk in proportion.
+double fittedTextSize(double size, double width, double maxWidth);
 
 }  // namespace mm::comparison

@@ -1,5 +1,8 @@
 #include "modes/comparison/comparison_scene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/back_key.h"
 #include "app/constants.h"
 #include "app/globals.h"
@@ -7,7 +10,6 @@
 #include "app/scene_names.h"
 #include "components/balloon_creator.h"
 #include "components/butterfly_creator.h"
-#include "components/exercise_creator.h"
 #include "components/heart_creator.h"
 #include "components/image_param.h"
 #include "components/my_grid_view.h"
@@ -33,8 +35,15 @@ const std::array<ColourButton, 3> COLOUR_BUTTONS = {{{"images/button_round_yello
                                                      {"images/button_round_green_T.png", "green"},
                                                      {"images/button_round_red_T.png", "red"}}};
 
-comparison::Box boxOf(const engine::Bounds& b) {
-    return {b.xMin, b.yMin, b.xMax, b.yMax};
+// An object's drawn rectangle in its group's coordinates.
+engine::Bounds inParent(const engine::DisplayObject& o) {
+    engine::Bounds r = o.localRect(), out;
+    if (r.empty) return out;
+    engine::Affine t = o.localTransform();
+    for (engine::Point p : {engine::Point{r.xMin, r.yMin}, engine::Point{r.xMax, r.yMin},
+                            engine::Point{r.xMin, r.yMax}, engine::Point{r.xMax, r.yMax}})
+        out.add(t.apply(p));
+    return out;
 }
 }  // namespace
 
@@ -80,18 +89,19 @@ void ComparisonScene::create() {
     balloons_ = BalloonCreator::create();
     view().insert(balloons_->group());
     if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);
-    auto label = engine::newText(overlay_.get(), "Level " + std::to_string(level()), 960 - screenLeft, 100,
-                                 engine::FontKind::Bold, 30);
-    label->fill = rgb(255, 255, 255);
+    label_ = engine::newText(overlay_.get(), "Level " + std::to_string(level()), 960 - screenLeft, 100,
+                             engine::FontKind::Bold, 30);
+    label_->fill = rgb(255, 255, 255);
 
     numberRange_ = comparison::numberRangeFor(level());
     comparison::CountRange range = comparison::countRangeFor(level());
     animalCount_ = mRandom(range.lo, range.hi);
-    createGrid();
+    int picture = mRandom(names_ && name() == names_->twin ? TWIN_PICTURES : PLAY_PICTURES);
     answers_ = tapFlow::answerSet(animalCount_, numberRange_, [](std::vector<int>& l) { shuffleTable(l); });
     print("########### " + std::to_string(answers_.front()));
     createNumberRow();
     createColourButtons();
+    createGrid(picture);
 
     completion_.hadMistake = false;
     completion_.hearts = hearts_;
@@ -106,13 +116,40 @@ void ComparisonScene::create() {
                     true, guard(), COMPARISON, level(), animalCount_});
 }
 
-void ComparisonScene::createGrid() {
-    bool twin = names_ && name() == names_->twin;
-    std::string file =
-        "images/animals/" + std::to_string(mRandom(twin ? TWIN_PICTURES : PLAY_PICTURES)) + ".png";
+void ComparisonScene::createGrid(int picture) {
+    std::string file = "images/animals/" + std::to_string(picture) + ".png";
     WidthHeight natural = getWidthHeight(file);
+    // The room for the block: below the hearts bar, the back button and the level label and
+    // above the highest reach of the bobbing buttons; or, narrower, between the back button
+    // and the label and below the hearts bar alone. The block takes whichever lets it be
+    // drawn larger.
+    engine::Bounds hearts = inParent(*hearts_->group());
+    engine::Bounds back = overlay_->numChildren() > 0 ? inParent(*overlay_->child(0)) : engine::Bounds{};
+    engine::Bounds label = label_ ? inParent(*label_) : engine::Bounds{};
+    double rowTop = screenBottom;
+    for (auto& g : colours_)
+        for (auto& b : g->children())
+            rowTop = std::min(rowTop, inParent(*b).yMin - riseBy_ - BOBBING_AMPLITUDE);
+    double furniture =
+        std::max({hearts.yMax, back.empty ? screenTop : back.yMax, label.empty ? screenTop : label.yMax});
+    comparison::Area wide{screenLeft + BLOCK_MARGIN, screenRight - BLOCK_MARGIN, furniture + BLOCK_MARGIN,
+                          rowTop - BLOCK_MARGIN};
+    double half = std::min(back.empty ? centerX - screenLeft : centerX - back.xMax,
+                           label.empty ? screenRight - centerX : label.xMin - centerX) -
+                  BLOCK_MARGIN;
+    comparison::Area between{centerX - half, centerX + half, hearts.yMax + BLOCK_MARGIN,
+                             rowTop - BLOCK_MARGIN};
+    auto fit = [&](const comparison::Area& a) {
+        return comparison::fitBlock(animalCount_, natural.width, natural.height, a, GRID_COLUMNS, GRID_GAP_X,
+                                    GRID_GAP_Y, MAX_ANIMAL_SCALE);
+    };
+    comparison::BlockFit inWide = fit(wide), inBetween = fit(between);
+    bool useWide = inWide.scale >= inBetween.scale;
+    const comparison::Area& area = useWide ? wide : between;
+    animalScale_ = useWide ? inWide.scale : inBetween.scale;
+
     std::vector<ImageParam> records(
-        size_t(animalCount_), ImageParam(file, natural.width, natural.height, ANIMAL_SCALE, ANIMAL_SCALE));
+        size_t(animalCount_), ImageParam(file, natural.width, natural.height, animalScale_, animalScale_));
     MyGridView::create(grid_, screenLeft, screenTop - 10, records, GRID_COLUMNS, GRID_GAP_X, GRID_GAP_Y, {},
                        true, 0.5);
     grid_->fields.value = animalCount_;
@@ -120,25 +157,38 @@ void ComparisonScene::createGrid() {
     // reaches half a picture left of the start x.
     engine::Bounds block = grid_->localRect();
     grid_->x = centerX - (block.xMin + block.xMax) / 2;
-    grid_->y = screenTop - 10 - grid_->height();
-    double usualY = 10 + screenHeight / 5 - 100;
-    const auto& bar = hearts_->group();  // unscaled, in the view's units like the block
-    engine::Bounds h = bar->localRect();
-    comparison::Box hearts{h.xMin + bar->x, h.yMin + bar->y, h.xMax + bar->x, h.yMax + bar->y};
-    gridLandingY_ = comparison::landingY(usualY, boxOf(block), grid_->x, hearts, HEARTS_GAP);
+    gridAboveY_ = screenTop - BLOCK_MARGIN - block.yMax;
+    grid_->y = gridAboveY_;
+    gridLandingY_ = (area.top + area.bottom) / 2 - (block.yMin + block.yMax) / 2;
 }
 
 void ComparisonScene::createNumberRow() {
-    std::vector<ImageParam> records;
-    for (int v : answers_) {
-        std::string file = ExerciseCreator::numberImage(v);
-        WidthHeight size = getWidthHeight(file);
-        records.emplace_back(file, size.width, size.height, NUMBER_SCALE, NUMBER_SCALE);
+    // The numbers are written, not drawn as number pictures: the pictures' own bright colours
+    // (a yellow 3 among them) could not all stand out on one button face.
+    double buttonWidth = getWidthHeight(COLOUR_BUTTONS[YELLOW].file).width * COLOUR_SCALE;
+    double pitch = buttonWidth + BUTTON_GAP;
+    // They rise from below the screen to 0.87 of its height: by 100 as a rule, further on a
+    // tall screen, where 100 would leave them in sight before they rise.
+    double rest = screenTop + 0.87 * screenHeight;
+    double below = screenBottom + getWidthHeight(COLOUR_BUTTONS[YELLOW].file).height * COLOUR_SCALE / 2;
+    riseBy_ = std::max(RISE, below - rest);
+    double y = rest + riseBy_;
+    int n = int(answers_.size());
+    for (int i = 0; i < n; ++i) {
+        int value = answers_[size_t(i)];
+        std::string digits = std::to_string(value);
+        double x = comparison::placeCentreX(i, n, pitch, centerX);
+        auto number = engine::newText(row_.get(), digits, x, y, engine::FontKind::Bold, NUMBER_TEXT_SIZE);
+        double size =
+            comparison::fittedTextSize(NUMBER_TEXT_SIZE, number->width(), buttonWidth * NUMBER_MAX_WIDTH);
+        if (size < NUMBER_TEXT_SIZE) {
+            number->removeSelf();
+            number = engine::newText(row_.get(), digits, x, y, engine::FontKind::Bold, std::floor(size));
+        }
+        number->fill = rgb(comparison::NUMBER_INK_R, comparison::NUMBER_INK_G, comparison::NUMBER_INK_B);
+        number->fields.id = i + 1;
+        number->fields.value = value;
     }
-    MyGridView::create(row_, screenLeft, screenTop + 0.87 * screenHeight + 100, records, 5, NUMBER_GAP, 0, {},
-                       true, 0);
-    row_->x = (screenWidth - row_->width()) / 2;
-    for (int i = 0; i < row_->numChildren(); ++i) row_->child(i)->fields.value = answers_[size_t(i)];
     if (row_->numChildren() > 0) rowRestY_ = row_->child(0)->y;
 }
 
@@ -151,10 +201,10 @@ void ComparisonScene::createColourButtons() {
             int position = i + 1;
             auto button = engine::newImage(colours_[c].get(), COLOUR_BUTTONS[c].file);
             button->anchorX = 0;
-            double numberWidth = number->width() * number->xScale;
-            positionObj(button, comparison::colourButtonX(number->x, row_->x, numberWidth, value),
-                        number->y + row_->y);
             scaleObj(button, COLOUR_SCALE);
+            positionObj(button,
+                        comparison::colourButtonX(number->x + row_->x, button->width() * button->xScale),
+                        number->y + row_->y);
             button->fields.id = position;
             button->fields.color = COLOUR_BUTTONS[c].color;
             button->fields.value = value;
@@ -184,7 +234,7 @@ void ComparisonScene::raiseRow() {
     auto rise = [this](const std::shared_ptr<engine::Group>& g,
                        std::function<void(engine::DisplayObject&)> done) {
         engine::TweenParams p;
-        p.to.y = g->y - RISE;
+        p.to.y = g->y - riseBy_;
         p.delay = RISE_DELAY_MS;
         p.time = RISE_MS;
         p.guard = guard();
@@ -225,13 +275,13 @@ void ComparisonScene::onButtonTap(int position, int value) {
 
 void ComparisonScene::leaveAndOfferNext() {
     engine::TweenParams up;
-    up.to.y = grid_->y - (10 + screenHeight / 3 + grid_->height());
+    up.to.y = gridAboveY_;  // out of the screen, however low the block stood
     up.delay = LEAVE_DELAY_MS;
     up.time = LEAVE_MS;
     up.guard = guard();
     rt().tweens().to(grid_, up);
     engine::TweenParams down = up;
-    down.to.y = row_->y + RISE;
+    down.to.y = row_->y + riseBy_;
     // The numbers go with their bobbing; the colour buttons stay and bob on.
     down.onComplete = [this](engine::DisplayObject& row) {
         if (!bobbing_.empty() && bobbing_.front()->target().get() == &row) bobbing_.front()->destroy();

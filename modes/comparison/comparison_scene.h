@@ -4,8 +4,8 @@
 // "scene_comparison2" are this scene built twice (the twin draws its animal from the first
 // 22 pictures), each leading to the other.
 //
-// A visit: build (back-key target, sounds, groups, state), create (background, level label,
-// back button, count, block, numbers, colour buttons, hearts, flying animals, balloons),
+// A visit: build (back-key target, sounds, groups, state), create (background, flying
+// animals, hearts, balloons, back button, level label, count, numbers, colour buttons, block),
 // show "did" (the block slides in, the numbers and buttons rise and bob), taps (TapFlow),
 // the next button or the level's completion, hide "did" (everything stopped).
 #pragma once
@@ -31,12 +31,17 @@ struct ModeScenes;
 
 class ComparisonScene : public engine::Scene {
   public:
-    static constexpr double ANIMAL_SCALE = 0.27;
+    // The block is drawn as large as the room between the top furniture and the numbers
+    // allows, up to the size of a counting grid's animal.
+    static constexpr double MAX_ANIMAL_SCALE = 0.5;
     static constexpr int GRID_COLUMNS = 12;
     static constexpr double GRID_GAP_X = 5, GRID_GAP_Y = 3;
-    static constexpr double NUMBER_SCALE = 0.2;
-    static constexpr double NUMBER_GAP = 60;
-    static constexpr double COLOUR_SCALE = 0.32;
+    static constexpr double BLOCK_MARGIN = 10;  // kept clear around the block
+    static constexpr double NUMBER_TEXT_SIZE = 44;
+    // The widest a number may be, as a share of its button: inside the pale face.
+    static constexpr double NUMBER_MAX_WIDTH = 0.55;
+    static constexpr double BUTTON_GAP = 20;
+    static constexpr double COLOUR_SCALE = 0.4;
     static constexpr double RISE = 100;
     static constexpr double BOBBING_AMPLITUDE = 5;
     static constexpr double BOBBING_START_MS = 500;
@@ -48,7 +53,6 @@ class ComparisonScene : public engine::Scene {
     static constexpr double LEAVE_MS = 500;
     static constexpr double NEXT_SCALE = 0.4;
     static constexpr double ANIMAL_PERIOD_MS = 3000;
-    static constexpr double HEARTS_GAP = 5;  // kept between the hearts bar and the block
     static constexpr int PLAY_PICTURES = 100, TWIN_PICTURES = 22;
 
     ComparisonScene();
@@ -65,11 +69,12 @@ class ComparisonScene : public engine::Scene {
     const std::vector<int>& answers() const { return answers_; }
     double rowRestY() const { return rowRestY_; }
     double gridLandingY() const { return gridLandingY_; }
+    double animalScale() const { return animalScale_; }
     const TapFlow& flow() const { return flow_; }
 
   private:
     enum Colour { YELLOW, GREEN, RED };
-    void createGrid();
+    void createGrid(int picture);
     void createNumberRow();
     void createColourButtons();
     void raiseRow();
@@ -86,10 +91,14 @@ class ComparisonScene : public engine::Scene {
     int animalCount_ = 0;
     std::vector<int> answers_;
     double rowRestY_ = 0;
+    double riseBy_ = RISE;  // from below the screen to the row's place
     double gridLandingY_ = 0;
+    double gridAboveY_ = 0;  // wholly above the screen: where the block comes from and goes
+    double animalScale_ = 0;
     std::vector<engine::TimerHandle> sceneTimers_;
 
     std::shared_ptr<engine::Group> background_, grid_, row_, overlay_;
+    std::shared_ptr<engine::Text> label_;
     std::array<std::shared_ptr<engine::Group>, 3> colours_;
     std::shared_ptr<HeartsBar> hearts_;
     std::shared_ptr<FlyingAnimals> animals_;

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "modes/comparison/comparison_rules.h"
 #include "support.h"
 
 namespace assettest {
@@ -293,6 +295,50 @@ TEST(Pictures, ColoursSayWhatThePictureMeans) {
         const Look l = lookOf(c.path);
         EXPECT_TRUE(c.holds(l)) << c.path << " should look " << c.meaning << " (r " << l.r << " g " << l.g
                                 << " b " << l.b << " saturation " << l.saturation << ")";
+    }
+}
+
+}  // namespace
+}  // namespace assettest
+
+namespace assettest {
+namespace {
+
+double channelToLinear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+// Relative luminance of an sRGB colour given in 0..255.
+double luminance(double r, double g, double b) {
+    return 0.2126 * channelToLinear(r / 255) + 0.7152 * channelToLinear(g / 255) +
+           0.0722 * channelToLinear(b / 255);
+}
+double contrast(double la, double lb) {
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The comparison mode writes its numbers in one dark ink on its colour buttons: measured
+// against every pixel of the button face where a number stands (the middle 45% of the
+// picture's width, up to "100", and 30% of its height), the contrast is at least 4.5:1 on
+// the yellow, the green and the red button.
+TEST(Pictures, ComparisonNumbersStandOutOnTheirButtons) {
+    const double ink =
+        luminance(mm::comparison::NUMBER_INK_R, mm::comparison::NUMBER_INK_G, mm::comparison::NUMBER_INK_B);
+    for (const char* file : {"images/button_round_yellow_T.png", "images/button_round_green_T.png",
+                             "images/button_round_red_T.png"}) {
+        SurfacePtr s = loadRgba(file);
+        ASSERT_TRUE(s) << file;
+        const int cx = s->w / 2, cy = s->h / 2, hx = int(s->w * 0.225), hy = int(s->h * 0.15);
+        double lowest = 1e9;
+        for (int y = cy - hy; y <= cy + hy; ++y) {
+            for (int x = cx - hx; x <= cx + hx; ++x) {
+                Rgba p = pixel(s.get(), x, y);
+                ASSERT_EQ(p.a, 255) << file << " is see-through at " << x << "," << y;
+                lowest = std::min(lowest, contrast(ink, luminance(p.r, p.g, p.b)));
+            }
+        }
+        RecordProperty(std::string(file).substr(7), std::to_string(lowest));
+        std::printf("%s: the numbers' ink at %.2f:1 or more\n", file, lowest);
+        EXPECT_GE(lowest, 4.5) << file;
     }
 }
 

@@ -1,5 +1,5 @@
-// Comparison's rules as tables: the count of a level, the wrong numbers, where a colour
-// button stands under its number, and where the animal block lands beside the hearts bar.
+// Comparison's rules as tables: the count of a level, the wrong numbers, how large the animal
+// block is drawn in its room, and where a number stands on its colour button.
 #include "modes/comparison/comparison_rules.h"
 
 #include <gtest/gtest.h>
@@ -47,34 +47,56 @@ TEST(ComparisonRules, WrongNumbersComeFromOneToTheRange) {
     }
 }
 
-TEST(ComparisonRules, AColourButtonStandsOneWidthOrAQuarterWidthLeftOfItsNumber) {
-    struct Case {
-        double numberX, rowX, width;
-        int value;
-        double x;
-    } cases[] = {
-        {0, 300, 26, 9, 274}, {86, 300, 26, 1, 360}, {0, 300, 52, 10, 287}, {112, 300, 78, 100, 392.5}};
-    for (auto c : cases)
-        EXPECT_DOUBLE_EQ(mm::comparison::colourButtonX(c.numberX, c.rowX, c.width, c.value), c.x) << c.value;
-}
-
-TEST(ComparisonRules, TheBlockLandsClearOfTheHeartsBar) {
-    const mm::comparison::Box hearts{629, 26.5, 1019, 53.5};
+TEST(ComparisonRules, TheBlockIsAsLargeAsItsRoomAllows) {
+    using mm::comparison::Area;
     struct Case {
         const char* what;
-        mm::comparison::Box block;
-        double groupX, landing;
+        int count;
+        Area area;
+        int columns, rows;
+        double scale;
     } cases[] = {
-        {"a narrow block beside the bar keeps its place", {-21.6, -31.6, 166.2, 11.6}, 418.1, 63.6},
-        {"a wide block under the bar comes down to clear it",
-         {-21.6, -31.6, 551.8, 381.2},
-         247.4,
-         63.6 + 26.5},
-        {"a block already below the bar keeps its place", {-21.6, 0, 551.8, 381.2}, 247.4, 63.6},
-        {"a block left of the bar by a hair keeps its place", {0, -31.6, 100, 11.6}, 529, 63.6},
+        // 200 x 200 pictures, up to 12 to a row, gaps 5 and 3, at most half size.
+        {"one animal: half size, no larger", 1, {0, 1000, 0, 500}, 1, 1, 0.5},
+        {"five in a row: half size", 5, {0, 1000, 0, 500}, 5, 1, 0.5},
+        {"a hundred on a 4:3 screen: the height decides",
+         100,
+         {10, 1014, 131, 613},
+         12,
+         9,
+         (482 - 24) / 1800.0},
+        {"a hundred on an upright screen: the width decides",
+         100,
+         {10, 1014, 131, 1180},
+         12,
+         9,
+         (1004 - 55) / 2400.0},
+        {"exactly twelve: one full row", 12, {0, 2455, 0, 100}, 12, 1, 0.5},
+        {"no room: nothing drawn rather than a negative size", 5, {0, 10, 0, 10}, 5, 1, 0},
     };
-    for (auto c : cases)
-        EXPECT_NEAR(mm::comparison::landingY(63.6, c.block, c.groupX, hearts, 5), c.landing, 1e-9) << c.what;
+    for (const Case& c : cases) {
+        auto fit = mm::comparison::fitBlock(c.count, 200, 200, c.area, 12, 5, 3, 0.5);
+        EXPECT_EQ(fit.columns, c.columns) << c.what;
+        EXPECT_EQ(fit.rows, c.rows) << c.what;
+        EXPECT_NEAR(fit.scale, c.scale, 1e-12) << c.what;
+        if (fit.scale > 0) {
+            EXPECT_LE(fit.columns * 200 * fit.scale + (fit.columns - 1) * 5, c.area.width() + 1e-9) << c.what;
+            EXPECT_LE(fit.rows * 200 * fit.scale + (fit.rows - 1) * 3, c.area.height() + 1e-9) << c.what;
+        }
+    }
+}
+
+TEST(ComparisonRules, EachNumberStandsCentredOnItsButtonAndWithinIt) {
+    // Four places 120 apart about 512: 332, 452, 572, 692; a 100-wide button's left edge 50
+    // to the left of its number's centre.
+    const double centres[] = {332, 452, 572, 692};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(mm::comparison::placeCentreX(i, 4, 120, 512), centres[i]);
+        EXPECT_DOUBLE_EQ(mm::comparison::colourButtonX(centres[i], 100), centres[i] - 50);
+    }
+    // A number that fits keeps its size; "100", 66 wide at 44, shrinks to 55 wide.
+    EXPECT_DOUBLE_EQ(mm::comparison::fittedTextSize(44, 48, 55), 44);
+    EXPECT_DOUBLE_EQ(mm::comparison::fittedTextSize(44, 66, 55), 44 * 55 / 66.0);
 }
 
 }  // namespace

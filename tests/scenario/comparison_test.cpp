@@ -249,7 +249,7 @@ TEST_F(ComparisonScenario, ASecondReleaseOfTheNextButtonChangesNothing) {
 }
 
 TEST(ComparisonLayout, LevelTwentyIsWhollyVisible) {
-    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}, std::pair{720, 1280}}) {
         for (uint64_t seed : {1u, 2u}) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", seed " + std::to_string(seed));
             TestApp app(mmtest::screenOf(w, h, seed));
@@ -287,8 +287,21 @@ TEST(ComparisonLayout, LevelTwentyIsWhollyVisible) {
             auto row = TapPlayer::named(s["tree"], "numberRow");
             ASSERT_TRUE(row);
             ASSERT_EQ((*row)["children"].size(), 4u);
+            double rowTop = 1e9;
             for (auto& n : (*row)["children"]) inside(n, "number " + n["fields"]["value"].dump());
-            for (auto& b : TapPlayer::answers(s["tree"])) inside(b, "colour button");
+            for (auto& b : TapPlayer::answers(s["tree"])) {
+                inside(b, "colour button");
+                rowTop = std::min(rowTop, b["bounds"][1].get<double>());
+                // Even "100" stays on its button.
+                auto number = mmtest::findNodes(*row, [&](const json& n) {
+                    return n["type"] == "text" && n["fields"].value("id", 0) == b["fields"]["id"];
+                });
+                ASSERT_EQ(number.size(), 1u);
+                EXPECT_GE(number[0]["bounds"][0].get<double>(), b["bounds"][0].get<double>());
+                EXPECT_LE(number[0]["bounds"][2].get<double>(), b["bounds"][2].get<double>());
+            }
+            for (auto& a : animals)
+                EXPECT_LE(a["bounds"][3].get<double>(), rowTop) << "an animal on the numbers";
             // The block stands about the centre.
             double left = 1e9, right = -1e9;
             for (auto& a : animals) {
@@ -297,6 +310,33 @@ TEST(ComparisonLayout, LevelTwentyIsWhollyVisible) {
             }
             EXPECT_NEAR((left + right) / 2, 512, 0.01);
         }
+    }
+}
+
+// One to five animals are drawn as large as a counting grid's (half their natural size),
+// centred between the top furniture and the numbers: not a row of small faces by the hearts.
+TEST(ComparisonLayout, LevelOneAnimalsAreDrawnLarge) {
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 720}, std::pair{720, 1280}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TestApp app(mmtest::screenOf(w, h));
+        TapPlayer player{[&](const std::string& c) { return app.cmd(c); }};
+        mm::zorb_levelmanager_comparison().currentLevel = 1;
+        app.cmd("goto " + PLAY);
+        app.settle();
+        ASSERT_TRUE(player.waitForAnswers());
+        json s = app.state();
+        auto animals = TapPlayer::animals(s["tree"]);
+        ASSERT_FALSE(animals.empty());
+        double top = 1e9, bottom = -1e9;
+        for (auto& a : animals) {
+            EXPECT_NEAR(a["xScale"].get<double>(), 0.5, 1e-9);
+            top = std::min(top, a["bounds"][1].get<double>());
+            bottom = std::max(bottom, a["bounds"][3].get<double>());
+        }
+        double rowTop = 1e9;
+        for (auto& b : TapPlayer::answers(s["tree"])) rowTop = std::min(rowTop, b["bounds"][1].get<double>());
+        EXPECT_LT(bottom, rowTop);
+        EXPECT_GT(top, 64.0 + 40) << "below the back button's row";
     }
 }
 
@@ -313,11 +353,15 @@ TEST_F(ComparisonScenario, TheFirstNumberGoesToTheLogAndEachButtonSitsUnderItsNu
     for (auto& number : (*row)["children"]) {
         int value = number["fields"]["value"];
         int id = number["fields"]["id"];
-        double width = number["bounds"][2].get<double>() - number["bounds"][0].get<double>();
+        EXPECT_EQ(number["text"], std::to_string(value));
+        const json& n = number["bounds"];
         for (auto& b : buttonsAt(s["tree"], id)) {
             EXPECT_EQ(b["fields"]["value"], value);
-            double offset = number["bounds"][0].get<double>() - b["bounds"][0].get<double>();
-            EXPECT_NEAR(offset, value < 10 ? width : width / 4, 1e-2) << value;
+            // Centred on its button, and within its pale face (the inner 60% of its width).
+            const json& bb = b["bounds"];
+            double buttonWidth = bb[2].get<double>() - bb[0].get<double>();
+            EXPECT_NEAR(mmtest::centreOf(number).first, mmtest::centreOf(b).first, 1e-2) << value;
+            EXPECT_LE(n[2].get<double>() - n[0].get<double>(), 0.6 * buttonWidth) << value;
             EXPECT_NEAR(b["stageY"].get<double>(), number["stageY"].get<double>(), 1e-2)
                 << "bobbing together";
         }
