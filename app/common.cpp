@@ -1,5 +1,7 @@
 #include "app/common.h"
 
+#include <algorithm>
+
 #include "app/globals.h"
 #include "app/my_score.h"
 
@@ -84,7 +86,20 @@ void createBackButton(engine::Group& group, engine::SceneManager& manager, const
 }
 
 void createBackgroundImage(engine::Group& group, const std::string& file) {
-    auto bg = engine::newImageRect(&group, file, screenWidth, screenHeight);
+    double w = screenWidth, h = screenHeight;
+    // On a screen taller than the canvas (a phone held upright) a stretched picture would
+    // turn every cloud into a tower: there it keeps its shape, covers the whole screen and
+    // is cut at the sides.
+    if (screenHeight * engine::Runtime::CONTENT_WIDTH >
+        screenWidth * engine::Runtime::CONTENT_HEIGHT + 1e-6) {
+        WidthHeight natural = getWidthHeight(file);
+        if (natural.width > 0 && natural.height > 0) {
+            double k = std::max(screenWidth / natural.width, screenHeight / natural.height);
+            w = natural.width * k;
+            h = natural.height * k;
+        }
+    }
+    auto bg = engine::newImageRect(&group, file, w, h);
     bg->x = centerX;
     bg->y = centerY;
 }

@@ -65,7 +65,8 @@ class OwnedSound {
 // release plays the click, resets the level score and fades to `target`.
 void createBackButton(engine::Group& group, engine::SceneManager& manager, const std::string& target);
 
-// The picture stretched to cover the whole screen, letterbox bands included.
+// The picture stretched to cover the whole screen, letterbox bands included; on a screen
+// taller than the 4:3 canvas it keeps its own shape, covers the screen and is cut at the sides.
 void createBackgroundImage(engine::Group& group, const std::string& file);
 
 }  // namespace mm

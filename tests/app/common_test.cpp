@@ -76,10 +76,19 @@ TEST(BackButton, SitsSixtyFourUnitsFromTheScreensTopLeft) {
 TEST(Background, CoversTheWholeScreenBandsIncluded) {
     struct Case {
         int w, h;
-        double left, right;
+        double left, top, right, bottom;
     };
     const double band = (768 * 16.0 / 9 - 1024) / 2;
-    const Case cases[] = {{1024, 768, 0, 1024}, {1920, 1080, -band, 1024 + band}, {800, 600, 0, 1024}};
+    // Taller than 4:3, the 1600 x 900 picture keeps its shape: as high as the screen, as
+    // wide as that makes it, centred and cut at the sides.
+    const double uprightH = 1280 * 1024 / 720.0, uprightW = uprightH * 16 / 9;
+    const double squareH = 1024 * 1024 / 1280.0, squareW = squareH * 16 / 9;
+    const Case cases[] = {
+        {1024, 768, 0, 0, 1024, 768},
+        {1920, 1080, -band, 0, 1024 + band, 768},
+        {800, 600, 0, 0, 1024, 768},
+        {720, 1280, 512 - uprightW / 2, 384 - uprightH / 2, 512 + uprightW / 2, 384 + uprightH / 2},
+        {1280, 1024, 512 - squareW / 2, 384 - squareH / 2, 512 + squareW / 2, 384 + squareH / 2}};
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         TestApp app(screenOf(c.w, c.h));
@@ -90,9 +99,9 @@ TEST(Background, CoversTheWholeScreenBandsIncluded) {
             ASSERT_EQ(bgs.size(), 1u) << scene;
             auto b = bgs[0]["bounds"];
             EXPECT_NEAR(b[0].get<double>(), c.left, 0.01) << scene;
-            EXPECT_NEAR(b[1].get<double>(), 0, 0.01) << scene;
+            EXPECT_NEAR(b[1].get<double>(), c.top, 0.01) << scene;
             EXPECT_NEAR(b[2].get<double>(), c.right, 0.01) << scene;
-            EXPECT_NEAR(b[3].get<double>(), 768, 0.01) << scene;
+            EXPECT_NEAR(b[3].get<double>(), c.bottom, 0.01) << scene;
             // The picture is the first thing drawn, under everything else of the scene.
             auto images = mmtest::findNodes(app.state()["tree"], [](const json& n) {
                 return n.contains("file") && n.value("visible", false);
