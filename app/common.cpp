@@ -9,7 +9,9 @@ namespace mm {
 
 namespace {
 engine::SoundHandle gClick;
-}
+// The pictures' dark plum outline colour, a little see-through.
+const engine::Color TITLE_OUTLINE{0x3b / 255.0, 0x2a / 255.0, 0x4d / 255.0, 0.85};
+}  // namespace
 
 void initCommon() {
     gClick = rt().audio().loadSound("audio/clickbutton.mp3");
@@ -83,6 +85,21 @@ void createBackButton(engine::Group& group, engine::SceneManager& manager, const
     auto button = engine::newButton(&group, o);
     button->x = 64 + screenLeft;
     button->y = 64;
+}
+
+std::shared_ptr<engine::Text> newTitleText(engine::Group& group, const std::string& text, double x, double y,
+                                           engine::FontKind font, double size) {
+    auto outline = engine::newGroup();
+    group.insert(outline);
+    outline->fields.name = "titleOutline";
+    const double d = std::max(1.5, size / 16);  // 2.5 units for a title of 40
+    const double k = d * 0.7071;
+    const engine::Point offsets[] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}, {k, k}, {-k, k}, {k, -k}, {-k, -k}};
+    for (engine::Point o : offsets) {
+        auto copy = engine::newText(outline.get(), text, x + o.x, y + o.y, font, size);
+        copy->fill = TITLE_OUTLINE;
+    }
+    return engine::newText(&group, text, x, y, font, size);
 }
 
 void createBackgroundImage(engine::Group& group, const std::string& file) {

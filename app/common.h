@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ class OwnedSound {
 // The back button, centred 64 units from the screen's left edge and the canvas top. Its
 // release plays the click, resets the level score and fades to `target`.
 void createBackButton(engine::Group& group, engine::SceneManager& manager, const std::string& target);
+
+// A title or label that reads on any background, a white cloud as well as the blue sky: the
+// text drawn over a dark outline made of eight copies of it, set a little out all round
+// (a group named "titleOutline", inserted just before the text). Returns the text itself.
+std::shared_ptr<engine::Text> newTitleText(engine::Group& group, const std::string& text, double x, double y,
+                                           engine::FontKind font, double size);
 
 // The picture stretched to cover the whole screen, letterbox bands included; on a screen
 // taller than the 4:3 canvas it keeps its own shape, covers the screen and is cut at the sides.

@@ -55,6 +55,7 @@ json dumpTree(const engine::DisplayObject& o) {
         j["text"] = t.text();
         j["size"] = t.size();
         j["embossed"] = t.embossed();
+        j["fill"] = {round3(t.fill.r), round3(t.fill.g), round3(t.fill.b), round3(t.fill.a)};
     }
     engine::Point sp = o.stagePosition();
     engine::Bounds b = o.stageBounds();

@@ -60,7 +60,8 @@ class ChooserScene : public engine::Scene {
         createBackButton(view(), rt().scenes(), SCENE_MENU);
         if (soundBackgroundChannel != 0) rt().audio().setVolume(MUSIC_VOLUME, soundBackgroundChannel);
 
-        engine::newText(&view(), title_, TITLE_X, TITLE_Y, engine::FontKind::Bold, TITLE_SIZE);
+        // Readable on the sky and on a white cloud alike.
+        newTitleText(view(), title_, TITLE_X, TITLE_Y, engine::FontKind::Bold, TITLE_SIZE);
     }
 
     void show(ScenePhase) override { lifeLine("show"); }

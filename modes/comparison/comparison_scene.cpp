@@ -89,8 +89,8 @@ void ComparisonScene::create() {
     balloons_ = BalloonCreator::create();
     view().insert(balloons_->group());
     if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);
-    label_ = engine::newText(overlay_.get(), "Level " + std::to_string(level()), 960 - screenLeft, 100,
-                             engine::FontKind::Bold, 30);
+    label_ = newTitleText(*overlay_, "Level " + std::to_string(level()), 960 - screenLeft, 100,
+                          engine::FontKind::Bold, 30);
     label_->fill = rgb(255, 255, 255);
 
     numberRange_ = comparison::numberRangeFor(level());

@@ -64,10 +64,23 @@ TEST(ChooserScene, EveryChooserStacksItsFurnitureInOrderWithItsTitle) {
         ASSERT_FALSE(view.is_null());
         std::vector<std::string> stack;
         for (auto& n : view["children"]) stack.push_back(what(n));
-        EXPECT_EQ(stack,
-                  (std::vector<std::string>{"image images/background.png", "group", "grid", "image " + PREV,
-                                            "image " + NEXT, "button images/back.png", "text " + c.title}));
+        EXPECT_EQ(stack, (std::vector<std::string>{"image images/background.png", "group", "grid",
+                                                   "image " + PREV, "image " + NEXT, "button images/back.png",
+                                                   "group", "text " + c.title}));
+        // The title, light, over a dark outline of copies of itself.
+        const json& outline = view["children"][view["children"].size() - 2];
+        EXPECT_EQ(outline["fields"]["name"], "titleOutline");
+        ASSERT_FALSE(outline["children"].empty());
+        for (auto& copy : outline["children"]) {
+            EXPECT_EQ(copy["text"], c.title);
+            EXPECT_NEAR(copy["stageX"].get<double>(), 512, 3);
+            EXPECT_NEAR(copy["stageY"].get<double>(), 48, 3);
+            EXPECT_LT(
+                copy["fill"][0].get<double>() + copy["fill"][1].get<double>() + copy["fill"][2].get<double>(),
+                1);
+        }
         const json& title = view["children"].back();
+        EXPECT_EQ(title["fill"], json::array({1, 1, 1, 1}));
         EXPECT_EQ(title["stageX"], 512);
         EXPECT_EQ(title["stageY"], 48);
         EXPECT_EQ(title["size"], 40);

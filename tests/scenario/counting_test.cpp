@@ -216,9 +216,11 @@ TEST(CountingLayout, EveryAnimalIsWhollySeenAboveTheTray) {
             double trayTop = 1e9;
             for (auto& t : TapPlayer::answers(s["tree"]))
                 trayTop = std::min(trayTop, t["bounds"][1].get<double>());
+            // The label with its outline.
             auto label = mmtest::nodesWithText(s["tree"], "Level " + std::to_string(c.level));
-            ASSERT_EQ(label.size(), 1u);
-            double labelBottom = label[0]["bounds"][3];
+            ASSERT_FALSE(label.empty());
+            double labelBottom = -1e9;
+            for (auto& l : label) labelBottom = std::max(labelBottom, l["bounds"][3].get<double>());
             for (auto& a : animals) {
                 const json& b = a["bounds"];
                 EXPECT_GE(b[0].get<double>(), m["screenLeft"].get<double>() - 1e-3);

@@ -96,12 +96,14 @@ TEST(ScreenResize, TheMenuIsLaidOutAgainAtOnceForTheNewScreen) {
         Area a = areaOf(to);
 
         json tree = app.state()["tree"];
-        // The background covers the visible area; the sun and the switch keep 64 from the right.
+        // The background covers the visible area, centred (on an upright screen it is cut at
+        // the sides); the sun and the switch keep 64 from the right.
         json bg = only(mmtest::nodesWithFile(tree, "images/background.png"), "background");
-        EXPECT_NEAR(bg["bounds"][0].get<double>(), a.left, EPS);
+        EXPECT_LE(bg["bounds"][0].get<double>(), a.left + EPS);
         EXPECT_NEAR(bg["bounds"][1].get<double>(), a.top, EPS);
-        EXPECT_NEAR(bg["bounds"][2].get<double>(), a.right, EPS);
+        EXPECT_GE(bg["bounds"][2].get<double>(), a.right - EPS);
         EXPECT_NEAR(bg["bounds"][3].get<double>(), a.bottom, EPS);
+        EXPECT_NEAR(bg["bounds"][0].get<double>() + bg["bounds"][2].get<double>(), a.left + a.right, EPS);
         json sun = only(mmtest::nodesWithFile(tree, "images/sun.png"), "sun");
         EXPECT_NEAR(sun["stageX"].get<double>(), a.right - 64, EPS);
         auto on = mmtest::nodesWithFile(tree, "images/music_on.png");
