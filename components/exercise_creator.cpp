@@ -134,7 +134,10 @@ std::shared_ptr<ExerciseCard> missingNumbersCard(const std::vector<int>& sequenc
 }  // namespace
 
 ExerciseCard::ExerciseCard(Variant variant, std::shared_ptr<engine::Group> group, const engine::ObjPtr& slot)
-    : variant_(variant), group_(std::move(group)), slot_(slot) {}
+    : variant_(variant), group_(std::move(group)), slot_(slot) {
+    // Measured from the screen's top, which lies above the canvas on a screen taller than 4:3.
+    if (group_) group_->y = screenTop;
+}
 
 ExerciseCard::~ExerciseCard() {
     life_.end();
@@ -167,19 +170,19 @@ void ExerciseCard::moveY(double y, double delayMs, std::function<void()> onCompl
 }
 
 void ExerciseCard::moveDown(std::function<void()> onComplete) {
-    moveY(screenHeight / 2.6, 0, std::move(onComplete));
+    moveY(screenTop + screenHeight / 2.6, 0, std::move(onComplete));
 }
 
 void ExerciseCard::moveDown2(std::function<void()> onComplete) {
-    moveY(screenHeight / 1.6, SECOND_CARD_DELAY_MS, std::move(onComplete));
+    moveY(screenTop + screenHeight / 1.6, SECOND_CARD_DELAY_MS, std::move(onComplete));
 }
 
 void ExerciseCard::moveUp() {
-    moveY(REST_Y, 0, {});
+    moveY(screenTop + REST_Y, 0, {});
 }
 
 void ExerciseCard::moveUpWithDelay(double delayMs) {
-    moveY(REST_Y, delayMs, {});
+    moveY(screenTop + REST_Y, delayMs, {});
 }
 
 void ExerciseCard::moveOnWrongAnswer() {

@@ -23,8 +23,9 @@
 // clear; everything that fits keeps its size. The same holds for a number put into the
 // slot's place with putInSlot.
 //
-// Moves tween the whole group: moveDown (y to screenHeight / 2.6, 500 ms), moveDown2 (to
-// screenHeight / 1.6 after 500 ms), moveUp (back to -100), moveUpWithDelay, and the shake
+// Moves tween the whole group, from the screen's top: moveDown (y to screenTop +
+// screenHeight / 2.6, 500 ms), moveDown2 (to screenTop + screenHeight / 1.6 after 500 ms),
+// moveUp (back to screenTop - 100), moveUpWithDelay, and the shake
 // moveOnWrongAnswer. A new vertical move replaces one still running, and a new shake
 // restarts from the card's resting x, so the card always ends where the last call sends
 // it. Nothing of a card fires after destroy() or after the card object is gone.

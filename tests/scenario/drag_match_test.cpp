@@ -362,3 +362,44 @@ TEST_F(AdditionScenario, WithEightHeartsBothMatchesShowTheCorrectImageAndTheButt
 }
 
 }  // namespace
+
+// On a landscape screen and on one held upright, the two cards come to rest one above the
+// other, both above the tray and wholly on the screen.
+TEST(DragMatchLayout, OnEveryScreenShapeTheCardsStandAboveTheTray) {
+    for (const std::string& mode : {mm::MISSING_NUMBER, mm::ADDITION}) {
+        for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 720}, std::pair{720, 1280}}) {
+            SCOPED_TRACE(mode + " at " + std::to_string(w) + "x" + std::to_string(h));
+            TestApp app(mmtest::screenOf(w, h));
+            DragMatchPlayer player{[&](const std::string& c) { return app.cmd(c); }};
+            const mm::ModeScenes& names = *mm::modeByMode(mode);
+            mm::levelManagerFor(mode)->currentLevel = 1;
+            app.cmd("goto " + names.play);
+            ASSERT_TRUE(player.waitForScene(names.play));
+            ASSERT_TRUE(player.waitForTray());
+            json s = app.state();
+            const json& m = s["metrics"];
+            // A card is the group that holds its answer slot.
+            auto cardOf = [&](const std::string& tag) {
+                return mmtest::findNodes(s["tree"], [&](const json& n) {
+                    if (n["type"] != "group") return false;
+                    for (auto& c : n.value("children", json::array()))
+                        if (c["fields"].value("belongTo", "") == tag) return true;
+                    return false;
+                });
+            };
+            auto first = cardOf(mm::GROUP_EXO_1), second = cardOf(mm::GROUP_EXO_2);
+            ASSERT_EQ(first.size(), 1u);
+            ASSERT_EQ(second.size(), 1u);
+            const json &a = first[0]["bounds"], &b = second[0]["bounds"];
+            double trayTop = 1e9;
+            for (auto& t : DragMatchPlayer::tiles(s["tree"]))
+                trayTop = std::min(trayTop, t["bounds"][1].get<double>());
+            EXPECT_GE(a[1].get<double>(), m["screenTop"].get<double>());
+            EXPECT_LT((a[1].get<double>() + a[3].get<double>()) / 2, m["centerY"].get<double>())
+                << "the first card in the upper half of the screen";
+            EXPECT_LT(a[3].get<double>(), b[1].get<double>()) << "the first card above the second";
+            EXPECT_LT(b[3].get<double>(), trayTop) << "the second card above the tray";
+            EXPECT_LE(trayTop, m["screenBottom"].get<double>());
+        }
+    }
+}
