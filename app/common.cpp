@@ -84,7 +84,7 @@ void createBackButton(engine::Group& group, engine::SceneManager& manager, const
     };
     auto button = engine::newButton(&group, o);
     button->x = 64 + screenLeft;
-    button->y = 64;
+    button->y = 64 + screenTop;  // the screen's corner, also on an upright screen
 }
 
 std::shared_ptr<engine::Text> newTitleText(engine::Group& group, const std::string& text, double x, double y,

@@ -62,7 +62,7 @@ class OwnedSound {
     std::uint64_t run_ = 0;  // the runtime that loaded it; 0 when nothing is held
 };
 
-// The back button, centred 64 units from the screen's left edge and the canvas top. Its
+// The back button, centred 64 units from the screen's left edge and its top. Its
 // release plays the click, resets the level score and fades to `target`.
 void createBackButton(engine::Group& group, engine::SceneManager& manager, const std::string& target);
 

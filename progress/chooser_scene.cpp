@@ -61,7 +61,7 @@ class ChooserScene : public engine::Scene {
         if (soundBackgroundChannel != 0) rt().audio().setVolume(MUSIC_VOLUME, soundBackgroundChannel);
 
         // Readable on the sky and on a white cloud alike.
-        newTitleText(view(), title_, TITLE_X, TITLE_Y, engine::FontKind::Bold, TITLE_SIZE);
+        newTitleText(view(), title_, TITLE_X, screenTop + TITLE_Y, engine::FontKind::Bold, TITLE_SIZE);
     }
 
     void show(ScenePhase) override { lifeLine("show"); }

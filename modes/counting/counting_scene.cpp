@@ -71,7 +71,7 @@ void CountingScene::create() {
     balloons_ = BalloonCreator::create();
     background_->insert(balloons_->group());
     if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);
-    label_ = newTitleText(*overlay_, "Level " + std::to_string(level()), 960 - screenLeft, 100,
+    label_ = newTitleText(*overlay_, "Level " + std::to_string(level()), 960 - screenLeft, screenTop + 100,
                           engine::FontKind::Bold, 30);
     label_->fill = rgb(255, 255, 255);
 

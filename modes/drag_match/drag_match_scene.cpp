@@ -71,8 +71,8 @@ void DragMatchScene::create() {
     balloons_ = BalloonCreator::create();
     view().insert(balloons_->group());
     if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);
-    auto label = newTitleText(*overlay_, "Level " + std::to_string(level()), 960 - screenLeft, 100,
-                              engine::FontKind::Bold, 30);
+    auto label = newTitleText(*overlay_, "Level " + std::to_string(level()), 960 - screenLeft,
+                              screenTop + 100, engine::FontKind::Bold, 30);
     label->fill = rgb(255, 255, 255);
     setNumberRange();
     createExercises();

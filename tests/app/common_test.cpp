@@ -56,7 +56,7 @@ TEST(BackButton, SitsSixtyFourUnitsFromTheScreensTopLeft) {
         double x;
     };
     // 16:9 shows 768 * 16 / 9 = 1365.333 units across: the screen's left edge is at -170.667.
-    const Case cases[] = {{1024, 768, 64}, {2048, 1536, 64}, {1920, 1080, -106.667}};
+    const Case cases[] = {{1024, 768, 64}, {2048, 1536, 64}, {1920, 1080, -106.667}, {720, 1280, 64}};
     for (auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         TestApp app(screenOf(c.w, c.h));
@@ -67,7 +67,7 @@ TEST(BackButton, SitsSixtyFourUnitsFromTheScreensTopLeft) {
             ASSERT_EQ(buttons.size(), 1u) << scene;
             auto [x, y] = mmtest::centreOf(buttons[0]);
             EXPECT_NEAR(x, c.x, 0.01) << scene;
-            EXPECT_NEAR(y, 64, 0.01) << scene;
+            EXPECT_NEAR(y - mm::screenTop, 64, 0.01) << scene;  // on an upright screen too
             EXPECT_NEAR(x - mm::screenLeft, 64, 0.01);
         }
     }

@@ -336,7 +336,7 @@ TEST(ComparisonLayout, LevelOneAnimalsAreDrawnLarge) {
         double rowTop = 1e9;
         for (auto& b : TapPlayer::answers(s["tree"])) rowTop = std::min(rowTop, b["bounds"][1].get<double>());
         EXPECT_LT(bottom, rowTop);
-        EXPECT_GT(top, 64.0 + 40) << "below the back button's row";
+        EXPECT_GT(top, s["metrics"]["screenTop"].get<double>() + 64 + 40) << "below the back button's row";
     }
 }
 

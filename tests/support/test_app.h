@@ -151,7 +151,7 @@ inline void goToEmptyScene(TestApp& app) {
 // Taps where every scene's back button sits, 64 units from the screen's top left, and lets
 // the scene change end.
 inline void tapBackButton(TestApp& app) {
-    app.tap(64 + mm::screenLeft, 64);
+    app.tap(64 + mm::screenLeft, 64 + mm::screenTop);
     app.settle();
 }
 
