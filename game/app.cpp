@@ -56,6 +56,8 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.dataDir = opts_.profile.empty() ? opts_.dataDir : recordDir(opts_.dataDir, opts_.profile);
     ro.mute = opts_.mute;
     ro.captureLog = opts_.control;
+    // The game's trace on the terminal only when asked for; the control mode's answers carry it.
+    ro.echoTrace = opts_.echoLog;
     ro.echo = opts_.control ? (opts_.echoLog ? engine::LogSink::Echo::Stderr : engine::LogSink::Echo::None)
                             : engine::LogSink::Echo::Stdout;
     runtime_ = std::make_unique<engine::Runtime>(ro);

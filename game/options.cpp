@@ -42,8 +42,7 @@ constexpr int MIN_SIDE = 64, MAX_SIDE = 16384;
 
 const std::vector<Option>& options() {
     static const std::vector<Option> table = {
-        {"screen", "WxH",
-         "window size in pixels, 64 to 16384 a side (default: fits the display, at most 1280x720)",
+        {"screen", "WxH", "window size in pixels, 64 to 16384 a side (default: fits the display, at most 1280x720)",
          [](AppOptions& o, const std::string& v) -> std::string {
              auto x = v.find_first_of("xX");
              std::optional<uint64_t> w, h;
@@ -51,8 +50,7 @@ const std::vector<Option>& options() {
                  w = wholeNumber(std::string_view(v).substr(0, x), MIN_SIDE, MAX_SIDE);
                  h = wholeNumber(std::string_view(v).substr(x + 1), MIN_SIDE, MAX_SIDE);
              }
-             if (!w || !h)
-                 return "bad --screen \"" + v + "\": expected WxH, e.g. 1024x768, 64 to 16384 a side";
+             if (!w || !h) return "bad --screen \"" + v + "\": expected WxH, e.g. 1024x768, 64 to 16384 a side";
              o.screenWidth = int(*w);
              o.screenHeight = int(*h);
              o.screenGiven = true;
@@ -126,7 +124,7 @@ const std::vector<Option>& options() {
              o.control = true;
              return "";
          }},
-        {"echo-log", nullptr, "with --control: also print the console lines on standard error",
+        {"echo-log", nullptr, "also print the game's trace lines (on standard error with --control)",
          [](AppOptions& o, const std::string&) -> std::string {
              o.echoLog = true;
              return "";
@@ -162,8 +160,8 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
     const auto& table = options();
     std::vector<option> longs;
     for (size_t i = 0; i < table.size(); ++i)
-        longs.push_back(
-            {table[i].name, table[i].metavar ? required_argument : no_argument, nullptr, FIRST + int(i)});
+        longs.push_back({table[i].name, table[i].metavar ? required_argument : no_argument, nullptr,
+                         FIRST + int(i)});
     longs.push_back({"help", no_argument, nullptr, HELP});
     longs.push_back({"version", no_argument, nullptr, VERSION});
     longs.push_back({nullptr, 0, nullptr, 0});
@@ -246,21 +244,17 @@ std::string helpText() {
         }
         s << "\n";
     };
-    for (auto& o : options())
-        line(std::string("--") + o.name + (o.metavar ? std::string(" ") + o.metavar : ""), o.help);
+    for (auto& o : options()) line(std::string("--") + o.name + (o.metavar ? std::string(" ") + o.metavar : ""), o.help);
     line("-h, --help", "print this help and end");
     line("-V, --version", "print the version and end");
     s << "\nKeys:\n";
     line("Escape", "one step back; on the menu it quits");
     line("F11, Alt+Enter", "full screen on and off");
     s << "\nProgress is kept in " << engine::RecordStore::defaultDataDir().string()
-      << "\n(that is $XDG_DATA_HOME/mathmeadow, or ~/.local/share/mathmeadow),\nunless --data-dir says "
-         "otherwise.\n";
+      << "\n(that is $XDG_DATA_HOME/mathmeadow, or ~/.local/share/mathmeadow),\nunless --data-dir says otherwise.\n";
     return s.str();
 }
 
-std::string versionText() {
-    return "mathmeadow " MATHMEADOW_VERSION "\n";
-}
+std::string versionText() { return "mathmeadow " MATHMEADOW_VERSION "\n"; }
 
 }  // namespace mm

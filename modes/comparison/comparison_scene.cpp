@@ -85,7 +85,7 @@ void ComparisonScene::create() {
     animalCount_ = mRandom(range.lo, range.hi);
     createGrid();
     answers_ = tapFlow::answerSet(animalCount_, numberRange_, [](std::vector<int>& l) { shuffleTable(l); });
-    print("########### " + std::to_string(answers_.front()));
+    trace("########### " + std::to_string(answers_.front()));
     createNumberRow();
     createColourButtons();
 
