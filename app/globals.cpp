@@ -50,9 +50,11 @@ std::string formatLogLine(const std::string& message, std::time_t when) {
 }
 
 // The date is read from the wall clock: it is only printed, never used by the game.
-void log(const std::string& message) { rt().log().print(formatLogLine(message, std::time(nullptr))); }
+void log(const std::string& message) { rt().log().trace(formatLogLine(message, std::time(nullptr))); }
 
 void print(const std::string& line) { rt().log().print(line); }
+
+void trace(const std::string& line) { rt().log().trace(line); }
 
 engine::Color rgb(double r, double g, double b) { return {r / 255.0, g / 255.0, b / 255.0, 1}; }
 

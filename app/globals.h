@@ -36,11 +36,15 @@ inline engine::Runtime& rt() { return engine::Runtime::current(); }
 int mRandom(int n);
 int mRandom(int m, int n);
 
-// One console line: "dd/mm/yy HH:MM:SS  message".
+// One console line of the game's trace: "dd/mm/yy HH:MM:SS  message". Kept in the log;
+// on the terminal only with --echo-log.
 void log(const std::string& message);
 std::string formatLogLine(const std::string& message, std::time_t when);
-// A line printed as it is, without the date.
+// A line printed as it is, without the date: what a person should see (a missing file, a
+// damaged record).
 void print(const std::string& line);
+// A trace line without the date ("levelNum", the comparison's first answer): like log().
+void trace(const std::string& line);
 
 struct ShuffleError : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -50,12 +50,18 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.seed = opts_.seed;
     ro.environment = opts_.environment;
     ro.assetRoot = findAssetDir(opts_, exeDir);
+    // A profile's folder is made (or an earlier version's moved into place) before the store opens.
+    const std::string profileTrouble =
+        opts_.profile.empty() ? "" : prepareProfileDir(opts_.dataDir, opts_.profile);
     ro.dataDir = opts_.profile.empty() ? opts_.dataDir : recordDir(opts_.dataDir, opts_.profile);
     ro.mute = opts_.mute;
     ro.captureLog = opts_.control;
+    // The game's trace on the terminal only when asked for; the control mode's answers carry it.
+    ro.echoTrace = opts_.echoLog;
     ro.echo = opts_.control ? (opts_.echoLog ? engine::LogSink::Echo::Stderr : engine::LogSink::Echo::None)
                             : engine::LogSink::Echo::Stdout;
     runtime_ = std::make_unique<engine::Runtime>(ro);
+    if (!profileTrouble.empty()) runtime_->log().print(profileTrouble);
     // A window run without a window stops here: main says why.
     if (!runtime_->windowError().empty()) return;
 

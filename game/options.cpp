@@ -124,19 +124,15 @@ const std::vector<Option>& options() {
              o.control = true;
              return "";
          }},
-        {"echo-log", nullptr, "with --control: also print the console lines on standard error",
+        {"echo-log", nullptr, "also print the game's trace lines (on standard error with --control)",
          [](AppOptions& o, const std::string&) -> std::string {
              o.echoLog = true;
              return "";
          }},
         {"profile", "NAME", "a child's own progress and history, kept in DATA/profiles/NAME (default: none)",
          [](AppOptions& o, const std::string& v) -> std::string {
-             if (!isValidProfileName(v)) {
-                 // The refused name as the terminal can show it.
-                 std::string shown;
-                 for (unsigned char c : v.substr(0, 64)) shown += c >= 0x20 && c < 0x7f ? char(c) : '?';
-                 return "bad --profile \"" + shown + "\": " + profileNameRule();
-             }
+             if (!isValidProfileName(v))
+                 return "bad --profile \"" + shownProfileName(v) + "\": " + profileNameRule();
              o.profile = v;
              return "";
          }},

@@ -299,14 +299,12 @@ std::string htmlReport(const Report& r) {
 }
 
 int runReport(const AppOptions& o, std::ostream& out, std::ostream& err) {
-    const std::filesystem::path dir = recordDir(o.dataDir, o.profile);
+    std::filesystem::path dir =
+        o.profile.empty() ? recordDir(o.dataDir, o.profile) : existingProfileDir(o.dataDir, o.profile);
     std::error_code ec;
-    if (!o.profile.empty() && !std::filesystem::is_directory(dir, ec)) {
-        std::vector<std::string> names;
-        for (auto& e : std::filesystem::directory_iterator(dir.parent_path(), ec))
-            if (e.is_directory(ec) && isValidProfileName(e.path().filename().string()))
-                names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
+    if (dir.empty()) {
+        dir = recordDir(o.dataDir, o.profile);
+        const std::vector<std::string> names = profileNames(o.dataDir);
         std::string known;
         for (auto& n : names) known += (known.empty() ? "" : ", ") + n;
         err << "mathmeadow: no profile \"" << o.profile << "\" in " << dir.parent_path().string()

@@ -266,7 +266,7 @@ int LevelManager::getLevelStars(std::optional<int> level) {
 
 void LevelManager::updateLock(bool locked, std::optional<int> level) {
     const int n = level.value_or(currentLevel + 1);
-    print("levelNum\t" + std::to_string(n));
+    trace("levelNum\t" + std::to_string(n));
     if (n < 1 || n > settings.totalLevels) return;
     engine::Record* r = openWhole(settings.dataFile);
     if (!r) return;

@@ -33,8 +33,9 @@ std::vector<PictureEntry> buildPictures() {
     add("images/back2.png", 96, 96, [] { return drawBackButton(true); });
     add("images/sun.png", 256, 256, drawSun);
     add("images/title.png", 2000, 128, drawTitle);
-    // The window's icon, and the desktop's at the sizes its icon theme asks for.
-    for (int size : {256, 128, 64, 48}) {
+    // The window's icon, and the desktop's at the sizes its icon theme asks for (and a
+    // scalable one, in fileCatalog).
+    for (int size : {512, 256, 128, 64, 48, 32, 24, 22, 16}) {
         add("images/icon/" + std::to_string(size) + ".png", size, size, [size] { return drawIcon(size); });
     }
     add("images/music_on.png", 188, 196, [] { return drawMusicSwitch(true); });
@@ -121,6 +122,11 @@ const std::vector<PictureEntry>& pictureCatalog() {
     return list;
 }
 
+const std::vector<FileEntry>& fileCatalog() {
+    static const std::vector<FileEntry> list = {{"images/icon/scalable.svg", drawIconSvg}};
+    return list;
+}
+
 const std::vector<SoundEntry>& soundCatalog() {
     static const std::vector<SoundEntry> list = buildSounds();
     return list;
@@ -129,6 +135,7 @@ const std::vector<SoundEntry>& soundCatalog() {
 std::vector<std::string> allPaths() {
     std::vector<std::string> paths;
     for (const auto& p : pictureCatalog()) paths.push_back(p.path);
+    for (const auto& f : fileCatalog()) paths.push_back(f.path);
     for (const auto& s : soundCatalog()) paths.push_back(s.path);
     return paths;
 }

@@ -1,6 +1,7 @@
 // The inventory: every file the generator makes, where it goes, and how it is made.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ struct PictureEntry {
     std::function<Surface()> draw;
 };
 
+// A file written as it is made (not a picture to check and encode), e.g. "images/icon/scalable.svg".
+struct FileEntry {
+    std::string path;
+    std::function<std::vector<std::uint8_t>()> make;
+};
+
 struct SoundEntry {
     std::string path;  // e.g. "audio/pop.mp3"
     int kbps;
@@ -24,8 +31,9 @@ struct SoundEntry {
 };
 
 const std::vector<PictureEntry>& pictureCatalog();
+const std::vector<FileEntry>& fileCatalog();
 const std::vector<SoundEntry>& soundCatalog();
-// All paths, pictures first, in catalog order.
+// All paths, pictures first, then the other files, in catalog order.
 std::vector<std::string> allPaths();
 
 }  // namespace assetgen

@@ -2,6 +2,9 @@
 // picture's natural size; the catalog decides where it goes.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "canvas.h"
 #include "draw.h"
 
@@ -14,8 +17,10 @@ enum class Tint { Yellow, Green, Red };
 // Scene furniture and the menu.
 Surface drawBackground();
 Surface drawSun();
-// The program's icon, a square of `size` pixels (the same picture at every size).
+// The program's icon, a square of `size` pixels (the same picture at every size), and
+// the same drawn as an SVG document of 256 by 256 for the icon theme's scalable size.
 Surface drawIcon(int size);
+std::vector<std::uint8_t> drawIconSvg();
 Surface drawTitle();
 Surface drawMusicSwitch(bool on);
 Surface drawModeButton(Mode mode, bool pressed);

@@ -1,6 +1,10 @@
 // The meadow background, the sun, the title and the music switch.
+#include <cairo-svg.h>
+
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -162,13 +166,10 @@ Surface drawSun() {
     return c.finish();
 }
 
-Surface drawIcon(int size) {
-    Canvas c(size, size);
-    cairo_t* cr = c.cr();
-    // Drawn once in a 256 box and scaled, so that every size is the same picture.
-    cairo_scale(cr, size / 256.0, size / 256.0);
-    // Small icons get bolder outlines: a 4 px line at 256 would vanish at 48.
-    const double outline = size >= 128 ? 8 : 12;
+namespace {
+
+// The icon in a 256 box, outlined `outline` units wide.
+void paintIcon(cairo_t* cr, double outline) {
     const double inset = outline / 2 + 2;
     auto tilePath = [&] {
         cairo_new_path(cr);
@@ -202,7 +203,7 @@ Surface drawIcon(int size) {
     paintSun(cr);
     cairo_restore(cr);
 
-    // A big friendly number on the meadow: what the game is about, readable at 48 px.
+    // A big friendly number on the meadow: what the game is about, readable at 16 px.
     cairo_new_path(cr);
     textPath(cr, "2", "Andika", true, 190, 106, 146);
     fillOutlined(cr, palette::red, outline + 2, 0.4);
@@ -211,7 +212,40 @@ Surface drawIcon(int size) {
     setColor(cr, palette::outline, 0.92);
     cairo_set_line_width(cr, outline);
     cairo_stroke(cr);
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::vector<std::uint8_t>*>(closure)->insert(
+        static_cast<std::vector<std::uint8_t>*>(closure)->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+Surface drawIcon(int size) {
+    Canvas c(size, size);
+    cairo_t* cr = c.cr();
+    // Drawn once in a 256 box and scaled, so that every size is the same picture.
+    cairo_scale(cr, size / 256.0, size / 256.0);
+    // Small icons get bolder outlines: a 4 px line at 256 would vanish at 48.
+    paintIcon(cr, size >= 128 ? 8 : 12);
     return c.finish();
+}
+
+std::vector<std::uint8_t> drawIconSvg() {
+    std::vector<std::uint8_t> out;
+    cairo_surface_t* svg = cairo_svg_surface_create_for_stream(appendBytes, &out, 256, 256);
+    // Pixels as the unit: the picture says it is 256 by 256, as the icon theme expects.
+    cairo_svg_surface_set_document_unit(svg, CAIRO_SVG_UNIT_PX);
+    cairo_t* cr = cairo_create(svg);
+    paintIcon(cr, 8);
+    cairo_destroy(cr);
+    cairo_surface_finish(svg);
+    const cairo_status_t status = cairo_surface_status(svg);
+    cairo_surface_destroy(svg);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(std::string("svg: ") + cairo_status_to_string(status));
+    return out;
 }
 
 Surface drawTitle() {

@@ -42,7 +42,7 @@ void removeStale(const fs::path& outDir, const std::set<std::string>& keep) {
         for (const auto& e : fs::recursive_directory_iterator(root)) {
             if (!e.is_regular_file()) continue;
             const std::string ext = e.path().extension().string();
-            if (ext != ".png" && ext != ".mp3" && ext != ".part") continue;
+            if (ext != ".png" && ext != ".svg" && ext != ".mp3" && ext != ".part") continue;
             const std::string rel = fs::relative(e.path(), outDir).generic_string();
             if (!keep.count(rel)) stale.push_back(e.path());
         }
@@ -73,6 +73,7 @@ bool generateAll(const fs::path& outDir, unsigned threads) {
     for (const PictureEntry& p : pictureCatalog()) {
         jobs.push_back({p.path, [&p] { return encodePng(renderPicture(p).get()); }});
     }
+    for (const FileEntry& f : fileCatalog()) jobs.push_back({f.path, f.make});
 
     fs::create_directories(outDir);
     fs::remove(outDir / kListFile);

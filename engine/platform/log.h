@@ -12,6 +12,10 @@ public:
     enum class Echo { Stdout, Stderr, None };
     void setEcho(Echo echo) { echo_ = echo; }
     void setCapture(bool on) { capture_ = on; }
+    // Trace lines (what the game does, step by step) are echoed only when this is on; they
+    // are kept and captured either way.
+    void setTraceEcho(bool on) { traceEcho_ = on; }
+    void trace(const std::string& line) { traceEcho_ ? print(line) : keep(line); }
     void print(const std::string& line);
     // A line for the record only: captured and kept like any other, never echoed.
     void keep(const std::string& line);
@@ -23,6 +27,7 @@ public:
 private:
     Echo echo_ = Echo::Stdout;
     bool capture_ = false;
+    bool traceEcho_ = true;
     std::vector<std::string> pending_;
     std::vector<std::string> history_;
 };

@@ -9,6 +9,7 @@
 
 #include "engine/physics/physics.h"
 #include "engine/platform/file_write.h"
+#include "engine/platform/quiet_start.h"
 #include "engine/platform/window_icon.h"
 #include "engine/platform/window_size.h"
 #include "engine/render/renderer.h"
@@ -78,6 +79,7 @@ Runtime::Runtime(RuntimeOptions opts)
     gCurrent = this;
     log_.setEcho(opts_.echo);
     log_.setCapture(opts_.captureLog);
+    log_.setTraceEcho(opts_.echoTrace);
     auto logFn = [this](const std::string& l) { log_.print(l); };
     resources_ = std::make_unique<Resources>(opts_.assetRoot, logFn);
     Resources::setCurrent(resources_.get());
@@ -89,9 +91,16 @@ Runtime::Runtime(RuntimeOptions opts)
     scenes_ = std::make_unique<SceneManager>(*sceneLayer_, logFn);
     physics_ = std::make_unique<PhysicsWorld>();
 
-    if (!opts_.headless) openWindow();
-    audio_ = std::make_unique<Audio>(opts_.headless || opts_.mute ? Audio::Backend::Headless : Audio::Backend::Device,
-                                     opts_.assetRoot, [this] { return now_; }, logFn);
+    // What the libraries print while they look for a display or a sound card goes to the log.
+    auto keepFn = [this](const std::string& l) { log_.keep(l); };
+    if (!opts_.headless) quietly([this] { openWindow(); }, keepFn);
+    const Audio::Backend backend =
+        opts_.headless || opts_.mute ? Audio::Backend::Headless : Audio::Backend::Device;
+    auto startAudio = [&] {
+        audio_ = std::make_unique<Audio>(
+            backend, opts_.assetRoot, [this] { return now_; }, logFn);
+    };
+    backend == Audio::Backend::Device ? quietly(startAudio, keepFn) : startAudio();
     store_ = std::make_unique<RecordStore>(opts_.dataDir.empty() ? RecordStore::defaultDataDir() : opts_.dataDir,
                                            logFn);
     clock_.start(SDL_GetTicks64());

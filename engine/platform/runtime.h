@@ -48,6 +48,7 @@ struct RuntimeOptions {
     std::filesystem::path dataDir;  // empty: the user's data directory
     LogSink::Echo echo = LogSink::Echo::Stdout;
     bool captureLog = false;
+    bool echoTrace = true;  // the game's trace lines (LogSink::trace) echoed like any other
     bool mute = false;  // no sound card is opened: the game runs as usual, silently
     std::string title = "Math Meadow";
     RendererRequest renderer = RendererRequest::Auto;

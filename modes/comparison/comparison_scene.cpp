@@ -98,7 +98,7 @@ void ComparisonScene::create() {
     animalCount_ = mRandom(range.lo, range.hi);
     int picture = mRandom(names_ && name() == names_->twin ? TWIN_PICTURES : PLAY_PICTURES);
     answers_ = tapFlow::answerSet(animalCount_, numberRange_, [](std::vector<int>& l) { shuffleTable(l); });
-    print("########### " + std::to_string(answers_.front()));
+    trace("########### " + std::to_string(answers_.front()));
     createNumberRow();
     createColourButtons();
     createGrid(picture);

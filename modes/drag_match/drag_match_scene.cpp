@@ -154,7 +154,7 @@ void DragMatchScene::createAnswerTray() {
     for (int n = 1; n <= tray_->numChildren() && n <= int(homePositions_.size()); ++n) {
         const auto& child = tray_->child(n - 1);
         homePositions_[size_t(n - 1)] = {child->x, child->y};
-        print("x = " + number(child->x) + ", y = " + number(child->y));
+        trace("x = " + number(child->x) + ", y = " + number(child->y));
     }
 }
 
@@ -235,7 +235,7 @@ DragMatchScene::Slot* DragMatchScene::slotOf(const engine::DisplayObject* o) {
 
 void DragMatchScene::onCollision(engine::CollisionEvent& e) {
     if (!gameActive_) {
-        print("game not active: onCollision has been ignored");
+        trace("game not active: onCollision has been ignored");
         return;
     }
     if (e.phase != "began" && e.phase != "ended") return;

@@ -84,6 +84,7 @@ TEST(AdLines, ReachTheTerminalOnlyInTheSimulatorOrUnderTheControlMode) {
         {"the simulator", "simulator", false, false, true, false, false},
         {"the control mode", "device", true, false, false, false, true},
         {"the control mode echoing its log", "device", true, true, false, true, true},
+        {"a device run echoing its trace", "device", false, true, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,9 +98,12 @@ TEST(AdLines, ReachTheTerminalOnlyInTheSimulatorOrUnderTheControlMode) {
         EXPECT_EQ(adLinesIn(r.out), c.onStdout ? ads : std::vector<std::string>{});
         EXPECT_EQ(adLinesIn(r.err), c.onStderr ? ads : std::vector<std::string>{});
         EXPECT_EQ(adLinesOf(r.captured), c.inControlLog ? ads : std::vector<std::string>{});
-        // The game's own lines are not silenced with them.
+        // The game's own trace is not silenced with them: kept in the log, and on the terminal
+        // of a run without the control mode when asked for.
+        EXPECT_TRUE(std::any_of(r.history.begin(), r.history.end(),
+                                [](const std::string& l) { return l.ends_with("scene_menu : create()"); }));
         if (!c.control) {
-            EXPECT_NE(r.out.find("scene_menu : create()"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("scene_menu : create()") != std::string::npos, c.echoLog) << r.out;
         }
     }
 }

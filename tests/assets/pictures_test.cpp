@@ -213,11 +213,15 @@ TEST(Pictures, TheIconIsOnePictureAtEverySize) {
     SurfacePtr large = loadRgba("images/icon/256.png");
     ASSERT_NE(large, nullptr);
     const std::vector<float> want = thumbnail(large.get());
-    for (const char* p : {"images/icon/128.png", "images/icon/64.png", "images/icon/48.png"}) {
+    // 8 by 8 cells: a 16 px icon fills each of them.
+    const std::vector<float> coarse = thumbnail(large.get(), 8);
+    for (const char* p : {"images/icon/512.png", "images/icon/128.png", "images/icon/64.png",
+                          "images/icon/48.png", "images/icon/32.png", "images/icon/24.png",
+                          "images/icon/22.png", "images/icon/16.png", "images/icon/scalable.svg"}) {
         SCOPED_TRACE(p);
         SurfacePtr s = loadRgba(p);
         ASSERT_NE(s, nullptr);
-        EXPECT_LT(meanDifference(thumbnail(s.get()), want), 16.0);
+        EXPECT_LT(meanDifference(thumbnail(s.get(), 8), coarse), 16.0);
     }
     // ...and it is not just any picture: the sun's thumbnail is far from it.
     SurfacePtr sun = loadRgba("images/sun.png");

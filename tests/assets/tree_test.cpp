@@ -39,10 +39,16 @@ std::set<std::string> expectedInventory() {
         "images/back2.png",
         "images/sun.png",
         "images/title.png",
+        "images/icon/512.png",
         "images/icon/256.png",
         "images/icon/128.png",
         "images/icon/64.png",
         "images/icon/48.png",
+        "images/icon/32.png",
+        "images/icon/24.png",
+        "images/icon/22.png",
+        "images/icon/16.png",
+        "images/icon/scalable.svg",
         "images/music_on.png",
         "images/music_off.png",
         "images/level-wood3.png",
@@ -109,7 +115,7 @@ TEST(AssetTree, EveryListedFileLoads) {
     for (const auto& p : listedPaths()) {
         SCOPED_TRACE(p);
         ASSERT_TRUE(fs::is_regular_file(assetDir() / p)) << "not generated";
-        if (p.ends_with(".png")) {
+        if (p.ends_with(".png") || p.ends_with(".svg")) {
             SurfacePtr s(IMG_Load((assetDir() / p).c_str()));
             EXPECT_NE(s, nullptr) << IMG_GetError();
         } else {

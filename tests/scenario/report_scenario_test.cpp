@@ -17,6 +17,7 @@
 
 #include "app/scene_names.h"
 #include "engine/store/record_store.h"
+#include "game/profile.h"
 #include "game/report.h"
 #include "modes/drag_match/drag_match_scene.h"
 #include "modes/level_completion.h"
@@ -430,7 +431,12 @@ TEST_F(Parents, ThePageOfThoseTwoLevelsInABrowser) {
     EXPECT_EQ(chromium.screenshot(page, fs::current_path() / "report_scenario.png"), 0);
 }
 
-TEST_F(Parents, TwoProfilesPlayedInTurnKeepTheirOwnStars) {
+// Children's names in three scripts, each with stars of their own; the same name in
+// capitals and with a combining diaeresis is the same child.
+TEST_F(Parents, ProfilesOfAnyScriptPlayedInTurnKeepTheirOwnStars) {
+    const std::string zoe = "Zo\xc3\xab", li = "\xe6\x9d\x8e\xe9\x9b\xb7",
+                      ana = "\xd0\x90\xd0\xbd\xd0\xb0";  // Zoë, 李雷, Ана
+    const std::string zoeCapitalsCombining = "ZOE\xcc\x88";
     mmtest::TempDir data;
     auto as = [&](const std::string& name) {
         mmtest::TestOptions o;
@@ -448,18 +454,18 @@ TEST_F(Parents, TwoProfilesPlayedInTurnKeepTheirOwnStars) {
     };
     Played played;
     {
-        TestApp ann(as("Ann"));
+        TestApp ann(as(zoe));
         playLevel(ann, 1, {{2, {0}}}, played);
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(stored(ann)["starsOnLevel"][0], 3);
     }
     {
-        TestApp ben(as("Ben"));
+        TestApp ben(as(li));
         DragMatchPlayer player{[&ben](const std::string& c) { return ben.cmd(c); }};
         ben.rt().scenes().gotoScene(CHOOSER);
         ASSERT_TRUE(player.waitForScene(CHOOSER));
         json mine = stored(ben);
-        EXPECT_EQ(mine["starsOnLevel"][0], 0) << "Ben starts afresh";
+        EXPECT_EQ(mine["starsOnLevel"][0], 0) << "Li Lei starts afresh";
         EXPECT_EQ(mine["locked"][1], true);
         EXPECT_EQ(starsShown(ben), 0u);
         // Three pairs of level 1, then off to the menu: no stars yet.
@@ -467,37 +473,47 @@ TEST_F(Parents, TwoProfilesPlayedInTurnKeepTheirOwnStars) {
         ASSERT_FALSE(HasFatalFailure());
     }
     {
-        TestApp ann(as("Ann"));
+        TestApp ana_(as(ana));
+        DragMatchPlayer player{[&ana_](const std::string& c) { return ana_.cmd(c); }};
+        ana_.rt().scenes().gotoScene(CHOOSER);
+        ASSERT_TRUE(player.waitForScene(CHOOSER));
+        EXPECT_EQ(stored(ana_)["starsOnLevel"][0], 0) << "Ana starts afresh";
+        EXPECT_EQ(starsShown(ana_), 0u);
+    }
+    {
+        TestApp ann(as(zoeCapitalsCombining));
         DragMatchPlayer player{[&ann](const std::string& c) { return ann.cmd(c); }};
         ann.rt().scenes().gotoScene(CHOOSER);
         ASSERT_TRUE(player.waitForScene(CHOOSER));
         json mine = stored(ann);
-        EXPECT_EQ(mine["starsOnLevel"][0], 3) << "Ann's stars are where she left them";
+        EXPECT_EQ(mine["starsOnLevel"][0], 3) << "Zoe's stars are where she left them";
         EXPECT_EQ(mine["locked"][1], false);
         EXPECT_EQ(starsShown(ann), 3u) << "level 1's three stars on the chooser";
     }
     // Each in a folder of its own; the data directory itself holds no one's records.
-    for (const char* name : {"Ann", "Ben"}) {
-        EXPECT_TRUE(fs::exists(data.path() / "profiles" / name / "zorblm_levels_addition.json")) << name;
-        EXPECT_TRUE(fs::exists(data.path() / "profiles" / name / "mathmeadow_history.json")) << name;
+    for (const std::string& name : {zoe, li}) {
+        EXPECT_TRUE(fs::exists(mm::recordDir(data.path(), name) / "zorblm_levels_addition.json")) << name;
+        EXPECT_TRUE(fs::exists(mm::recordDir(data.path(), name) / "mathmeadow_history.json")) << name;
     }
+    EXPECT_EQ(mm::profileNames(data.path()), (std::vector<std::string>{zoe, ana, li}))
+        << "three children, each by the name first typed";
     EXPECT_FALSE(fs::exists(data.path() / "zorblm_levels_addition.json"));
     EXPECT_FALSE(fs::exists(data.path() / "mathmeadow_history.json"));
 
     int status = -1;
     const std::string dir = " --data-dir '" + data.path().string() + "'";
-    std::string annReport = run("--report --profile Ann" + dir, status);
+    std::string annReport = run("--report --profile '" + zoe + "'" + dir, status);
     EXPECT_EQ(status, 0) << annReport;
-    EXPECT_NE(annReport.find("Math Meadow: what Ann practised"), std::string::npos) << annReport;
+    EXPECT_NE(annReport.find("Math Meadow: what " + zoe + " practised"), std::string::npos) << annReport;
     EXPECT_NE(annReport.find("  stars: level 1: 3 stars\n"), std::string::npos) << annReport;
     EXPECT_NE(annReport.find("  finished in the last 7 days: level 1 (3 stars)\n"), std::string::npos);
-    std::string benReport = run("--report --profile Ben" + dir, status);
+    std::string benReport = run("--report --profile '" + li + "'" + dir, status);
     EXPECT_EQ(status, 0) << benReport;
     EXPECT_NE(benReport.find("  levels open: 1 of 60\n"), std::string::npos) << benReport;
     EXPECT_NE(benReport.find("  stars: none yet\n"), std::string::npos) << benReport;
     EXPECT_NE(benReport.find("  finished in the last 7 days: none\n"), std::string::npos) << benReport;
     EXPECT_NE(benReport.find("none: no wrong answers so far"), std::string::npos)
-        << "Ann's wrong drop is hers";
+        << "Zoe's wrong drop is hers";
 }
 
 }  // namespace

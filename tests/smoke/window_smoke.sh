@@ -26,7 +26,7 @@ fi
 export SLOW=$slow
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -u
-  LD_PRELOAD="${PRELOAD:-}" "$BIN" --data-dir "$TMP/data" $GAME_ARGS >"$TMP/out.log" 2>&1 &
+  LD_PRELOAD="${PRELOAD:-}" "$BIN" --data-dir "$TMP/data" --echo-log $GAME_ARGS >"$TMP/out.log" 2>&1 &
   pid=$!
   win=""
   for _ in $(seq 1 $((150 * SLOW))); do
@@ -57,6 +57,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   if kill -0 $pid 2>/dev/null; then echo "the game did not quit on Escape"; kill $pid; exit 1; fi
   wait $pid; rc=$?
   [ $rc -eq 0 ] || { echo "exit code $rc"; cat "$TMP/out.log"; exit 1; }
+  # The trace, asked for with --echo-log.
   grep -q "backKey : backKey pressed" "$TMP/out.log" || { echo "no back-key line"; cat "$TMP/out.log"; exit 1; }
   grep "^renderer: " "$TMP/out.log" || { echo "no renderer line"; cat "$TMP/out.log"; exit 1; }
   echo "window smoke: drew a frame (spread $spread) and quit with 0"
