@@ -555,7 +555,7 @@ std::string plainReport(const Report& r) {
     s << heading(r) << "\n"
       << "as of " << dateLine(r.now) << "\n";
     for (auto& note : historyNotes(r)) s << "\n" << note << "\n";
-    if (r.modes.empty()) s << "\nNothing played yet.\n";
+    if (r.modes.empty() && !r.historyUnreadable) s << "\nNothing played yet.\n";
     for (const auto& m : r.modes) {
         s << "\n" << m.title << "\n";
         s << "  levels open: " << m.levelsOpen << " of " << m.totalLevels << "\n";
@@ -598,7 +598,7 @@ std::string daysChart(const Report& r) {
     maxMin = std::ceil(maxMin);
     maxEx = std::ceil(maxEx);
     std::ostringstream s;
-    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart days\" width=\"" << width << "\" height=\""
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart daychart\" width=\"" << width << "\" height=\""
       << total << "\" viewBox=\"0 0 " << width << " " << total
       << "\" role=\"img\" aria-label=\"time played and exercises solved at the first try, per day\">";
     s << "<line x1=\"" << left << "\" y1=\"" << top + height << "\" x2=\"" << width - right << "\" y2=\""
@@ -615,10 +615,10 @@ std::string daysChart(const Report& r) {
         const double hMin = d.msPlayed / 60000 / maxMin * height;
         const double hEx = double(d.solvedFirstTime) / maxEx * height;
         const std::string label = dayLabel(d.start);
-        s << "<rect class=\"time\" x=\"" << x << "\" y=\"" << top + height - hMin << "\" width=\"" << barW
+        s << "<rect class=\"daytime\" x=\"" << x << "\" y=\"" << top + height - hMin << "\" width=\"" << barW
           << "\" height=\"" << hMin << "\" fill=\"#3b7dd8\"><title>" << escape(label) << ": "
           << escape(duration(d.msPlayed)) << " played</title></rect>";
-        s << "<rect class=\"solved\" x=\"" << x + barW + 2 << "\" y=\"" << top + height - hEx << "\" width=\""
+        s << "<rect class=\"daysolved\" x=\"" << x + barW + 2 << "\" y=\"" << top + height - hEx << "\" width=\""
           << barW << "\" height=\"" << hEx << "\" fill=\"#2e9e5b\"><title>" << escape(label) << ": "
           << d.solvedFirstTime << " of " << d.exercises << " solved at the first try</title></rect>";
         const double cx = left + slot * double(i) + slot / 2;
@@ -649,7 +649,7 @@ std::string htmlReport(const Report& r) {
     s << "<h1>" << escape(heading(r)) << "</h1><p class=\"asof\">as of " << escape(dateLine(r.now))
       << "</p>\n";
     for (auto& note : historyNotes(r)) s << "<p class=\"note\">" << escape(note) << "</p>\n";
-    if (r.modes.empty()) s << "<p>Nothing played yet.</p>\n";
+    if (r.modes.empty() && !r.historyUnreadable) s << "<p>Nothing played yet.</p>\n";
     s << "<section class=\"days\"><h2>The last " << REPORT_DAYS << " days</h2>" << daysChart(r)
       << "<p class=\"legend\"><span style=\"color:#3b7dd8\">&#9632;</span> minutes played (left scale) "
       << "<span style=\"color:#2e9e5b\">&#9632;</span> exercises solved at the first try (right scale)</p>"

@@ -479,10 +479,10 @@ TEST_F(Parents, TwoProfilesPlayedInTurnKeepTheirOwnStars) {
     // Each in a folder of its own; the data directory itself holds no one's records.
     for (const char* name : {"Ann", "Ben"}) {
         EXPECT_TRUE(fs::exists(data.path() / "profiles" / name / "zorblm_levels_addition.json")) << name;
-        EXPECT_TRUE(fs::exists(data.path() / "profiles" / name / "mathmeadow_history.json")) << name;
+        EXPECT_TRUE(fs::exists(data.path() / "profiles" / name / "mathmeadow_history.sqlite")) << name;
     }
     EXPECT_FALSE(fs::exists(data.path() / "zorblm_levels_addition.json"));
-    EXPECT_FALSE(fs::exists(data.path() / "mathmeadow_history.json"));
+    EXPECT_FALSE(fs::exists(data.path() / "mathmeadow_history.sqlite"));
 
     int status = -1;
     const std::string dir = " --data-dir '" + data.path().string() + "'";
