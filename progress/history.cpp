@@ -382,10 +382,61 @@ Store::Store(const fs::path& dir, LogFn log) : dir_(dir), log_(std::move(log)) {
     if (!prepareStatements()) {
         failed("could not prepare its statements");
         db_.close();
+        return;
     }
+    startCheckpoints();
+}
+
+namespace {
+// Pages in the log before the checkpointer copies them over (about 4 MB).
+constexpr int CHECKPOINT_PAGES = 1000;
+
+int onCommit(void* arg, sqlite3*, const char*, int pages) {
+    if (pages >= CHECKPOINT_PAGES) {
+        auto* wake = static_cast<std::function<void()>*>(arg);
+        (*wake)();
+    }
+    return SQLITE_OK;
+}
+}  // namespace
+
+void Store::startCheckpoints() {
+    db_.exec("PRAGMA wal_autocheckpoint = 0");
+    wakeFn_ = [this] {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            checkpointDue_ = true;
+        }
+        wake_.notify_one();
+    };
+    sqlite3_wal_hook(db_.handle(), onCommit, &wakeFn_);
+    checkpointer_ = std::thread([this, file = fileIn(dir_)] {
+        engine::sql::Db db;
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return checkpointDue_ || stopping_; });
+            if (stopping_) return;
+            checkpointDue_ = false;
+            lock.unlock();
+            if (!db.isOpen() && db.open(file, false)) sqlite3_busy_timeout(db.handle(), 1000);
+            if (db.isOpen()) sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+    });
+}
+
+void Store::stopCheckpoints() {
+    if (!checkpointer_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    checkpointer_.join();
+    if (db_.isOpen()) sqlite3_wal_hook(db_.handle(), nullptr, nullptr);
 }
 
 Store::~Store() {
+    stopCheckpoints();
     // Statements are finalised before their connection closes.
     for (auto* s : {&begin_, &commit_, &rollback_, &unit_, &exercise_, &wrong_, &stayInsert_, &stayUpdate_})
         *s = engine::sql::Statement();

@@ -22,18 +22,23 @@
 // Every unit is kept; --forget-history removes the file.
 //
 // The file is written in WAL mode with synchronous=NORMAL: a commit is an append to the
-// log, so a killed game loses at most the unit being written. A file that is no history
+// log, so a killed game loses at most the unit being written. The log is copied back into
+// the file (a checkpoint, which syncs the disk) on a thread of the store's own, never in
+// an append. A file that is no history
 // of this game (damaged, foreign) is kept aside as "<file>.corrupt-<time>" with one log
 // line and a new history begins; a data directory that cannot be written costs only the
 // history, with one log line.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/store/sqlite.h"
@@ -124,12 +129,21 @@ private:
     void failed(const std::string& what);
     bool writeUnit(const Unit& unit);
     bool writeStay(Stay& stay);
+    void startCheckpoints();
+    void stopCheckpoints();
 
     std::filesystem::path dir_;
     LogFn log_;
     engine::sql::Db db_;
     engine::sql::Statement begin_, commit_, rollback_, unit_, exercise_, wrong_, stayInsert_, stayUpdate_;
     bool reportedFailure_ = false;
+    // The log is copied into the file on a thread of its own with its own connection, so
+    // that no append waits for the copy and its disk syncs.
+    std::thread checkpointer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> wakeFn_;
+    bool checkpointDue_ = false, stopping_ = false;
 };
 
 // Creates or brings up to SCHEMA_VERSION the schema of an open database; false on failure.
