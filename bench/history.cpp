@@ -2,6 +2,8 @@
 // wrong answer, and its stay), as the play scene makes it on a solved pair, with the worst
 // append of the run beside the mean; the report read over the whole history; and the
 // file's size per 10,000 units. The histories are made once per size in $TMPDIR (or /tmp).
+#include "progress/history.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,7 +14,6 @@
 #include "engine/store/record_store.h"
 #include "engine/store/sqlite.h"
 #include "game/report.h"
-#include "progress/history.h"
 
 namespace fs = std::filesystem;
 namespace history = mm::history;
@@ -49,19 +50,25 @@ fs::path historyOf(int units) {
         db.exec("PRAGMA journal_mode=WAL");
         history::migrate(db);
         db.exec("BEGIN");
-        auto unit = db.prepare("INSERT INTO units(mode, level, date, ms, finished, stars) VALUES(?,?,?,?,?,?)");
-        auto ex = db.prepare("INSERT INTO exercises(unit, pos, shown, hidden, wrong_count) VALUES(?,?,?,?,?)");
+        auto unit =
+            db.prepare("INSERT INTO units(mode, level, date, ms, finished, stars) VALUES(?,?,?,?,?,?)");
+        auto ex =
+            db.prepare("INSERT INTO exercises(unit, pos, shown, hidden, wrong_count) VALUES(?,?,?,?,?)");
         auto wrong = db.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)");
         auto stay = db.prepare("INSERT INTO stays(mode, date, ms) VALUES(?,?,?)");
         for (int i = 0; i < units; ++i) {
             const history::Unit u = pair(i);
-            unit.bind(1, std::string_view(u.mode)).bind(2, u.level).bind(3, u.date).bind(4, std::int64_t(u.ms));
+            unit.bind(1, std::string_view(u.mode))
+                .bind(2, u.level)
+                .bind(3, u.date)
+                .bind(4, std::int64_t(u.ms));
             unit.bind(5, u.finished ? 1 : 0).bind(6, u.stars).run();
             const std::int64_t id = db.lastInsertId();
             for (int k = 0; k < 2; ++k) {
                 const auto& e = u.exercises[size_t(k)];
                 std::string shown;
-                for (size_t n = 0; n < e.shown.size(); ++n) shown += (n ? "," : "") + std::to_string(e.shown[n]);
+                for (size_t n = 0; n < e.shown.size(); ++n)
+                    shown += (n ? "," : "") + std::to_string(e.shown[n]);
                 ex.bind(1, id).bind(2, k).bind(3, std::string_view(shown)).bind(4, e.hidden);
                 ex.bind(5, int(e.wrong.size())).run();
                 for (size_t w = 0; w < e.wrong.size(); ++w)
@@ -93,7 +100,8 @@ void BM_HistoryAppend(benchmark::State& state) {
         stay.ms += 5000;
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = store.append(u, &stay);
-        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        const double us =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         worst = std::max(worst, us);
         if (!ok) state.SkipWithError("append failed");
     }

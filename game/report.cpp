@@ -1,22 +1,21 @@
 #include "game/report.h"
 
-#include <unistd.h>
-
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
-#include <set>
-#include <stdexcept>
-#include <unordered_map>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 
 #include "app/constants.h"
 #include "app/scene_names.h"
@@ -117,7 +116,9 @@ std::string localText(std::int64_t seconds, const char* format) {
 }
 
 // "2026-12-24 13:00 CET": the parent's own time zone.
-std::string dateLine(std::int64_t now) { return localText(now, "%Y-%m-%d %H:%M %Z"); }
+std::string dateLine(std::int64_t now) {
+    return localText(now, "%Y-%m-%d %H:%M %Z");
+}
 
 std::string lastPlayedLine(const ModeReport& m) {
     return m.lastPlayed > 0 ? localText(m.lastPlayed, "%Y-%m-%d %H:%M") : std::string("not in the history");
@@ -135,7 +136,9 @@ std::string exercisesLine(const ModeReport& m) {
            (m.wrongAnswers == 1 ? " wrong answer" : " wrong answers") + " in all)";
 }
 
-std::string dayLabel(std::int64_t start) { return localText(start, "%a %d %b"); }
+std::string dayLabel(std::int64_t start) {
+    return localText(start, "%a %d %b");
+}
 
 // What the reader must know of the history itself: that it could not be read, what was
 // left out, what lies kept aside.
@@ -149,7 +152,8 @@ std::vector<std::string> historyNotes(const Report& r) {
     if (r.leftOut > 0)
         out.push_back(std::to_string(r.leftOut) + (r.leftOut == 1 ? " entry" : " entries") +
                       " of the history could not be true (a level, time, star or answer count the game "
-                      "cannot give) and " + (r.leftOut == 1 ? "is" : "are") + " left out.");
+                      "cannot give) and " +
+                      (r.leftOut == 1 ? "is" : "are") + " left out.");
     if (!r.keptAside.empty()) {
         std::string names;
         for (auto& n : r.keptAside) names += (names.empty() ? "" : ", ") + n;
@@ -244,7 +248,9 @@ std::string factText(const std::string& mode, const std::vector<int>& shown, int
 
 namespace {
 
-int exercisesPerUnit(const std::string& mode) { return mode == COUNTING || mode == COMPARISON ? 1 : 2; }
+int exercisesPerUnit(const std::string& mode) {
+    return mode == COUNTING || mode == COMPARISON ? 1 : 2;
+}
 
 // Local midnights of the last REPORT_DAYS days and of tomorrow, oldest first.
 std::vector<std::int64_t> dayStarts(std::int64_t now) {
@@ -343,7 +349,8 @@ void readHistory(engine::sql::Db& db, Report& r, std::map<std::string, ModeRules
     Statement units = db.prepare("SELECT id, mode, level, date, ms, finished, stars FROM units ORDER BY id");
     Statement exercises =
         db.prepare("SELECT unit, pos, shown, hidden, wrong_count FROM exercises ORDER BY unit, pos");
-    Statement wrongs = db.prepare("SELECT unit, exercise, value FROM wrong_answers ORDER BY unit, exercise, pos");
+    Statement wrongs =
+        db.prepare("SELECT unit, exercise, value FROM wrong_answers ORDER BY unit, exercise, pos");
     if (!units.ok() || !exercises.ok() || !wrongs.ok()) throw std::runtime_error(db.error());
     bool haveExercise = exercises.step(), haveWrong = wrongs.step();
 
@@ -389,9 +396,10 @@ void readHistory(engine::sql::Db& db, Report& r, std::map<std::string, ModeRules
         auto rule = rules.find(mode);
         const std::int64_t level = units.int64(2), date = units.int64(3), ms = units.int64(4),
                            finished = units.int64(5), stars = units.int64(6);
-        bool ok = rule != rules.end() && wrongsHold && isInt(units, 2) && isInt(units, 3) && isInt(units, 4) &&
-                  isInt(units, 5) && isInt(units, 6) && level >= 1 && level <= rule->second.levels &&
-                  date > 0 && date <= latest && ms >= 0 && ms <= MAX_UNIT_MS &&
+        bool ok = rule != rules.end() && wrongsHold && isInt(units, 2) && isInt(units, 3) &&
+                  isInt(units, 4) && isInt(units, 5) && isInt(units, 6) && level >= 1 &&
+                  level <= rule->second.levels && date > 0 && date <= latest && ms >= 0 &&
+                  ms <= MAX_UNIT_MS &&
                   ((finished == 0 && stars == 0) || (finished == 1 && stars >= 1 && stars <= 3)) &&
                   int(ex.size()) == rule->second.exercises;
         for (size_t i = 0; ok && i < ex.size(); ++i) {
@@ -461,9 +469,11 @@ void readHistory(engine::sql::Db& db, Report& r, std::map<std::string, ModeRules
         std::vector<std::tuple<int, size_t, int>> chosen;  // times, first seen, value
         for (auto& [v, c] : f->chosen) chosen.emplace_back(c.first, c.second, v);
         std::sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) {
-            return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) > std::get<0>(b) : std::get<1>(a) < std::get<1>(b);
+            return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) > std::get<0>(b)
+                                                    : std::get<1>(a) < std::get<1>(b);
         });
-        for (size_t i = 0; i < chosen.size() && i < MAX_CHOSEN; ++i) out.chosen.push_back(std::get<2>(chosen[i]));
+        for (size_t i = 0; i < chosen.size() && i < MAX_CHOSEN; ++i)
+            out.chosen.push_back(std::get<2>(chosen[i]));
         r.missed.push_back(std::move(out));
     }
 }
@@ -543,7 +553,8 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
         std::sort(m.finishedLastWeek.begin(), m.finishedLastWeek.end(),
                   [](const auto& a, const auto& b) { return a.level < b.level; });
         for (int level : tried[i])
-            if (m.stars[size_t(level - 1)] == 0 && finishes[i].count(level) == 0) m.triedNotPassed.push_back(level);
+            if (m.stars[size_t(level - 1)] == 0 && finishes[i].count(level) == 0)
+                m.triedNotPassed.push_back(level);
         if (inRecord[i] || !tried[i].empty() || m.msPlayed > 0) modes.push_back(std::move(m));
     }
     r.modes = std::move(modes);
@@ -598,13 +609,14 @@ std::string daysChart(const Report& r) {
     maxMin = std::ceil(maxMin);
     maxEx = std::ceil(maxEx);
     std::ostringstream s;
-    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart daychart\" width=\"" << width << "\" height=\""
-      << total << "\" viewBox=\"0 0 " << width << " " << total
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart daychart\" width=\"" << width
+      << "\" height=\"" << total << "\" viewBox=\"0 0 " << width << " " << total
       << "\" role=\"img\" aria-label=\"time played and exercises solved at the first try, per day\">";
     s << "<line x1=\"" << left << "\" y1=\"" << top + height << "\" x2=\"" << width - right << "\" y2=\""
       << top + height << "\" stroke=\"#bbb\"/>";
-    s << "<text x=\"" << left - 6 << "\" y=\"" << top + 4 << "\" font-size=\"11\" text-anchor=\"end\" fill=\"#3b7dd8\">"
-      << maxMin << "</text><text x=\"" << left - 6 << "\" y=\"" << top + height
+    s << "<text x=\"" << left - 6 << "\" y=\"" << top + 4
+      << "\" font-size=\"11\" text-anchor=\"end\" fill=\"#3b7dd8\">" << maxMin << "</text><text x=\""
+      << left - 6 << "\" y=\"" << top + height
       << "\" font-size=\"11\" text-anchor=\"end\" fill=\"#3b7dd8\">0</text>";
     s << "<text x=\"" << width - right + 6 << "\" y=\"" << top + 4 << "\" font-size=\"11\" fill=\"#2e9e5b\">"
       << maxEx << "</text><text x=\"" << width - right + 6 << "\" y=\"" << top + height
@@ -618,14 +630,15 @@ std::string daysChart(const Report& r) {
         s << "<rect class=\"daytime\" x=\"" << x << "\" y=\"" << top + height - hMin << "\" width=\"" << barW
           << "\" height=\"" << hMin << "\" fill=\"#3b7dd8\"><title>" << escape(label) << ": "
           << escape(duration(d.msPlayed)) << " played</title></rect>";
-        s << "<rect class=\"daysolved\" x=\"" << x + barW + 2 << "\" y=\"" << top + height - hEx << "\" width=\""
-          << barW << "\" height=\"" << hEx << "\" fill=\"#2e9e5b\"><title>" << escape(label) << ": "
-          << d.solvedFirstTime << " of " << d.exercises << " solved at the first try</title></rect>";
+        s << "<rect class=\"daysolved\" x=\"" << x + barW + 2 << "\" y=\"" << top + height - hEx
+          << "\" width=\"" << barW << "\" height=\"" << hEx << "\" fill=\"#2e9e5b\"><title>" << escape(label)
+          << ": " << d.solvedFirstTime << " of " << d.exercises << " solved at the first try</title></rect>";
         const double cx = left + slot * double(i) + slot / 2;
-        s << "<text x=\"" << cx << "\" y=\"" << top + height + 15 << "\" font-size=\"11\" text-anchor=\"middle\">"
-          << escape(localText(d.start, "%a")) << "</text><text x=\"" << cx << "\" y=\"" << top + height + 29
-          << "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#666\">" << escape(localText(d.start, "%d %b"))
-          << "</text>";
+        s << "<text x=\"" << cx << "\" y=\"" << top + height + 15
+          << "\" font-size=\"11\" text-anchor=\"middle\">" << escape(localText(d.start, "%a"))
+          << "</text><text x=\"" << cx << "\" y=\"" << top + height + 29
+          << "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#666\">"
+          << escape(localText(d.start, "%d %b")) << "</text>";
     }
     s << "</svg>";
     return s.str();
@@ -640,7 +653,8 @@ std::string htmlReport(const Report& r) {
       << "<title>" << escape(heading(r)) << "</title><style>"
       << "body{font-family:sans-serif;margin:24px;color:#222;background:#fbfaf5;max-width:1000px}"
       << "h1{font-size:24px;margin-bottom:2px}h2{font-size:19px;margin:22px 0 6px}"
-      << ".asof{color:#666;margin-top:0}.mode,.days{background:#fff;border:1px solid #e2e0d8;border-radius:8px;"
+      << ".asof{color:#666;margin-top:0}.mode,.days{background:#fff;border:1px solid "
+         "#e2e0d8;border-radius:8px;"
       << "padding:8px 16px 12px;margin:14px 0}dl{display:grid;grid-template-columns:max-content auto;"
       << "gap:3px 14px;margin:6px 0 10px}dt{color:#555}dd{margin:0}.chart{display:block;max-width:100%}"
       << ".legend{color:#555;font-size:13px;margin:2px 0 0}.note{background:#fff4e0;border:1px solid #e8c27a;"
@@ -666,8 +680,7 @@ std::string htmlReport(const Report& r) {
           << " (last 7 days: " << escape(duration(m.msLastWeek)) << ")</dd>"
           << "<dt>exercises</dt><dd class=\"exercises\">" << escape(exercisesLine(m)) << "</dd>"
           << "<dt>last played</dt><dd class=\"last\">" << escape(lastPlayedLine(m)) << "</dd></dl>"
-          << starsChart(m)
-          << "<p class=\"legend\"><span style=\"color:#f2b705\">&#9632;</span> stars earned "
+          << starsChart(m) << "<p class=\"legend\"><span style=\"color:#f2b705\">&#9632;</span> stars earned "
           << "<span style=\"color:#7fb3d5\">&#9632;</span> open, no stars yet "
           << "<span style=\"color:#cfcfcf\">&#9632;</span> locked</p></section>\n";
     }

@@ -31,9 +31,9 @@ struct ModeReport {
     std::vector<int> triedNotPassed;       // levels played, with no stars yet
     double msPlayed = 0;                   // time in the mode's scenes, over the history
     double msLastWeek = 0;
-    int exercises = 0;       // exercises solved
-    int missedFirstTry = 0;  // of those, answered wrongly at the first try
-    int wrongAnswers = 0;    // wrong answers in all (drops or taps)
+    int exercises = 0;            // exercises solved
+    int missedFirstTry = 0;       // of those, answered wrongly at the first try
+    int wrongAnswers = 0;         // wrong answers in all (drops or taps)
     std::int64_t lastPlayed = 0;  // 0: not in the history
 };
 
@@ -60,8 +60,8 @@ struct Report {
     std::vector<DayReport> days;     // the last REPORT_DAYS days, oldest first, today last
     int leftOut = 0;                 // entries of the history that do not hold, not counted
     bool historyUnreadable = false;
-    std::string historyFile;   // the history's file
-    std::string historyCause;  // why it could not be read
+    std::string historyFile;             // the history's file
+    std::string historyCause;            // why it could not be read
     std::vector<std::string> keptAside;  // earlier histories kept aside beside it
 };
 

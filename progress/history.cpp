@@ -11,8 +11,8 @@
 
 #include "app/globals.h"
 #include "app/scene_names.h"
-#include "engine/store/record_format.h"
 #include "engine/platform/runtime.h"
+#include "engine/store/record_format.h"
 #include "engine/store/record_store.h"
 
 namespace fs = std::filesystem;
@@ -132,7 +132,8 @@ struct UnitWriter {
     engine::sql::Statement unit, exercise, wrong;
     explicit UnitWriter(engine::sql::Db& db)
         : unit(db.prepare("INSERT INTO units(mode, level, date, ms, finished, stars) VALUES(?,?,?,?,?,?)")),
-          exercise(db.prepare("INSERT INTO exercises(unit, pos, shown, hidden, wrong_count) VALUES(?,?,?,?,?)")),
+          exercise(
+              db.prepare("INSERT INTO exercises(unit, pos, shown, hidden, wrong_count) VALUES(?,?,?,?,?)")),
           wrong(db.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)")) {}
     bool ok() const { return unit.ok() && exercise.ok() && wrong.ok(); }
 };
@@ -189,7 +190,9 @@ FileKind kindOf(engine::sql::Db& db, std::string& cause) {
 
 }  // namespace
 
-void setClock(Clock clock) { clockFn() = std::move(clock); }
+void setClock(Clock clock) {
+    clockFn() = std::move(clock);
+}
 
 std::int64_t now() {
     if (clockFn()) return clockFn()();
@@ -278,7 +281,9 @@ std::optional<Unit> fromJson(const nlohmann::json& j) {
     return u;
 }
 
-fs::path fileIn(const fs::path& dir) { return dir / FILE_NAME; }
+fs::path fileIn(const fs::path& dir) {
+    return dir / FILE_NAME;
+}
 
 bool migrate(engine::sql::Db& db) {
     auto version = db.queryInt("PRAGMA user_version");
@@ -288,7 +293,8 @@ bool migrate(engine::sql::Db& db) {
     // Read again under the write lock: another game may have just done it.
     version = db.queryInt("PRAGMA user_version");
     bool ok = version.has_value();
-    for (auto v = version.value_or(SCHEMA_VERSION); ok && v < SCHEMA_VERSION; ++v) ok = db.exec(MIGRATIONS[v]);
+    for (auto v = version.value_or(SCHEMA_VERSION); ok && v < SCHEMA_VERSION; ++v)
+        ok = db.exec(MIGRATIONS[v]);
     // Pragmas take no bound values; these are the game's own constants.
     const std::string stamp = "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
                               "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION);
@@ -372,7 +378,8 @@ Store::Store(const fs::path& dir, LogFn log) : dir_(dir), log_(std::move(log)) {
         if (!seen.step() || seen.int64(0) > 0) continue;
         ImportResult r = importOldRecord(db_, readBytes(p), name);
         if (r.ok)
-            log_(std::string(FILE_NAME) + ": took in " + std::to_string(r.units) + " units of the old history" +
+            log_(std::string(FILE_NAME) + ": took in " + std::to_string(r.units) +
+                 " units of the old history" +
                  (r.dropped ? " (" + std::to_string(r.dropped) + " entries unreadable)" : std::string()) +
                  "; the old file is kept as " + name);
         else
@@ -419,7 +426,8 @@ void Store::startCheckpoints() {
             checkpointDue_ = false;
             lock.unlock();
             if (!db.isOpen() && db.open(file, false)) sqlite3_busy_timeout(db.handle(), 1000);
-            if (db.isOpen()) sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            if (db.isOpen())
+                sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         }
     });
 }
@@ -449,7 +457,8 @@ bool Store::openFile() {
     fs::create_directories(dir_, ec);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!db_.open(file, false)) {
-            log_(file.string() + ": could not open the history (" + db_.error() + "); it is not kept in this run");
+            log_(file.string() + ": could not open the history (" + db_.error() +
+                 "); it is not kept in this run");
             return false;
         }
         sqlite3_busy_timeout(db_.handle(), 250);
@@ -521,7 +530,8 @@ void Store::failed(const std::string& what) {
 bool Store::writeStay(Stay& stay) {
     const std::int64_t ms = std::int64_t(std::clamp(stay.ms, 0.0, 1e15) + 0.5);
     if (stay.id == 0) {
-        if (!stayInsert_.bind(1, std::string_view(stay.mode)).bind(2, stay.date).bind(3, ms).run()) return false;
+        if (!stayInsert_.bind(1, std::string_view(stay.mode)).bind(2, stay.date).bind(3, ms).run())
+            return false;
         stay.id = db_.lastInsertId();
         return true;
     }
@@ -638,9 +648,9 @@ std::vector<Unit> read(const fs::path& dir) {
     Reading r = openForReading(dir);
     if (r.state != Reading::State::Ok) return out;
     auto units = r.db.prepare("SELECT id, mode, level, date, ms, finished, stars FROM units ORDER BY id");
-    auto exercises =
-        r.db.prepare("SELECT pos, shown, hidden FROM exercises WHERE unit = ? ORDER BY pos");
-    auto wrongs = r.db.prepare("SELECT value FROM wrong_answers WHERE unit = ? AND exercise = ? ORDER BY pos");
+    auto exercises = r.db.prepare("SELECT pos, shown, hidden FROM exercises WHERE unit = ? ORDER BY pos");
+    auto wrongs =
+        r.db.prepare("SELECT value FROM wrong_answers WHERE unit = ? AND exercise = ? ORDER BY pos");
     while (units.step()) {
         Unit u;
         const std::int64_t id = units.int64(0);
@@ -664,7 +674,9 @@ std::vector<Unit> read(const fs::path& dir) {
     return out;
 }
 
-std::vector<Unit> read(const engine::RecordStore& store) { return read(store.dataDir()); }
+std::vector<Unit> read(const engine::RecordStore& store) {
+    return read(store.dataDir());
+}
 
 bool append(engine::RecordStore& store, const Unit& unit, const LogFn& log) {
     Store s(store.dataDir(), log);

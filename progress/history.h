@@ -107,7 +107,7 @@ std::filesystem::path fileIn(const std::filesystem::path& dir);
 // The history of one records' directory, open for writing. Every problem is one log line;
 // after a failure to open, isOpen() is false and every append fails quietly.
 class Store {
-public:
+  public:
     Store(const std::filesystem::path& dir, LogFn log);
     ~Store();
     Store(const Store&) = delete;
@@ -122,7 +122,7 @@ public:
     bool append(const Unit& unit, Stay* stay = nullptr);
     bool saveStay(Stay& stay);
 
-private:
+  private:
     bool openFile();
     bool prepareStatements();
     void keepAside(const std::string& cause);

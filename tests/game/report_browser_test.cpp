@@ -133,7 +133,8 @@ TEST(ReportInABrowser, ThePageShowsTheModesTheirStarsAndTheFactsToPractise) {
     const std::string list = dom.substr(facts);
     const size_t a = list.find("<li>7 + 8: missed 4 of 5 times at the first try, chose 14</li>"),
                  b = list.find("<li>5 + 4: missed 1 of 1 time at the first try, chose 8</li>"),
-                 c = list.find("<li>count 7: missed 1 of 1 time at the first try, chose 5, 6 (2 wrong answers)</li>"),
+                 c = list.find(
+                     "<li>count 7: missed 1 of 1 time at the first try, chose 5, 6 (2 wrong answers)</li>"),
                  d = list.find("<li>3, 4, _, 6: missed 1 of 1 time at the first try, chose 7</li>");
     ASSERT_NE(a, std::string::npos) << list;
     ASSERT_NE(b, std::string::npos) << list;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -14,9 +16,6 @@
 #include "engine/store/record_store.h"
 #include "progress/history.h"
 #include "support/fixtures.h"
-
-#include <cstdlib>
-#include <ctime>
 
 namespace fs = std::filesystem;
 namespace history = mm::history;
@@ -151,7 +150,8 @@ TEST_F(ReportOf, ModesPlayedWithTheirLevelsStarsFinishesAndTime) {
           "  time played: 2 min 1 s (last 7 days: 1 min 1 s)\n", "Counting\n", "  stars: none yet\n",
           "  tried, not passed yet: level 3\n", "  last played: 2026-12-23 12:00\n",
           "  exercises: 8 solved, 0 missed at the first try (0 wrong answers in all)\n",
-          "  none: no wrong answers so far\n", "  Wed 23 Dec: 31 s, 4 of 4 exercises solved at the first try\n",
+          "  none: no wrong answers so far\n",
+          "  Wed 23 Dec: 31 s, 4 of 4 exercises solved at the first try\n",
           "  Thu 24 Dec: 4 s, 1 of 1 exercises solved at the first try\n"})
         EXPECT_NE(plain.find(line), std::string::npos) << "missing [" << line << "] in\n" << plain;
 }
@@ -198,7 +198,8 @@ TEST_F(ReportOf, TiesGoToTheFactShownMoreOften) {
     EXPECT_EQ(r.missed[0].tries, 3);
     EXPECT_EQ(r.missed[1].text, "count 7");
     EXPECT_EQ(r.missed[0].chosen, (std::vector<int>{4, 6}));
-    EXPECT_NE(mm::plainReport(r).find("  count 7: missed 1 of 1 time at the first try, chose 5, 6 (2 wrong answers)\n"),
+    EXPECT_NE(mm::plainReport(r).find(
+                  "  count 7: missed 1 of 1 time at the first try, chose 5, 6 (2 wrong answers)\n"),
               std::string::npos)
         << mm::plainReport(r);
 }
@@ -235,13 +236,13 @@ TEST_F(ReportOf, WhatCannotBeTrueIsLeftOutAndCounted) {
     {
         engine::sql::Db db;
         ASSERT_TRUE(db.open(tmp.path() / history::FILE_NAME, false));
-        ASSERT_TRUE(db.exec(
-            "CREATE TABLE units(id INTEGER PRIMARY KEY, mode, level, date, ms, finished, stars);"
-            "CREATE TABLE exercises(unit, pos, shown, hidden, wrong_count);"
-            "CREATE TABLE wrong_answers(unit, exercise, pos, value);"
-            "CREATE TABLE stays(id INTEGER PRIMARY KEY, mode, date, ms);"
-            "CREATE TABLE imports(id INTEGER PRIMARY KEY, date, file, units, dropped);"
-            "PRAGMA application_id = 1296910385; PRAGMA user_version = 1;"));
+        ASSERT_TRUE(
+            db.exec("CREATE TABLE units(id INTEGER PRIMARY KEY, mode, level, date, ms, finished, stars);"
+                    "CREATE TABLE exercises(unit, pos, shown, hidden, wrong_count);"
+                    "CREATE TABLE wrong_answers(unit, exercise, pos, value);"
+                    "CREATE TABLE stays(id INTEGER PRIMARY KEY, mode, date, ms);"
+                    "CREATE TABLE imports(id INTEGER PRIMARY KEY, date, file, units, dropped);"
+                    "PRAGMA application_id = 1296910385; PRAGMA user_version = 1;"));
         const std::string now = std::to_string(NOW);
         const std::string sql =
             // 1: good. 2: ms 1e308. 3: level 1e20. 4: stars 2^31-1. 5: 100007 wrong answers.
@@ -252,13 +253,17 @@ TEST_F(ReportOf, WhatCannotBeTrueIsLeftOutAndCounted) {
             ",5000,1,2147483647),(5,'addition',2," + now + ",5000,0,0),(6,'addition','x'," + now +
             ",5000,0,0),(7,'juggling',2," + now + ",5000,0,0),(8,'addition',2," + now +
             ",5000,0,0),(9,'addition',2," + now + ",5000,0,0),(10,'addition',2," + now +
-            ",5000,0,0),(11,'addition',61," + now + ",5000,0,0);"
-            "INSERT INTO exercises SELECT id, 0, '7,8,15', 2, CASE id WHEN 5 THEN 100007 WHEN 10 THEN 2 ELSE 1 END"
-            " FROM units; INSERT INTO exercises SELECT id, 1, '1,2,3', CASE id WHEN 9 THEN 7 ELSE 2 END, 0 FROM units;"
+            ",5000,0,0),(11,'addition',61," + now +
+            ",5000,0,0);"
+            "INSERT INTO exercises SELECT id, 0, '7,8,15', 2, CASE id WHEN 5 THEN 100007 WHEN 10 THEN 2 ELSE "
+            "1 END"
+            " FROM units; INSERT INTO exercises SELECT id, 1, '1,2,3', CASE id WHEN 9 THEN 7 ELSE 2 END, 0 "
+            "FROM units;"
             "INSERT INTO exercises VALUES(8, 2, '1,1,2', 2, 0);"
             "INSERT INTO wrong_answers SELECT id, 0, 0, 14 FROM units WHERE id <> 5;"
-            "INSERT INTO stays VALUES(1,'addition'," + now + ",60000),(2,'addition'," + now +
-            ",1e308),(3,'addition'," + now + ",-5),(4,'addition'," + now + ",999999999999);";
+            "INSERT INTO stays VALUES(1,'addition'," +
+            now + ",60000),(2,'addition'," + now + ",1e308),(3,'addition'," + now + ",-5),(4,'addition'," +
+            now + ",999999999999);";
         ASSERT_TRUE(db.exec(sql.c_str())) << db.error();
     }
     mm::Report r = report();
@@ -304,9 +309,10 @@ TEST_F(ReportOf, TimesAreInTheLocalTimeZone) {
     add(unit("counting", 1, {{{4}, 0, {1}}}, 2000, NOW - 12 * 3600 - 1800));
     mm::Report r = report();
     const std::string plain = mm::plainReport(r);
-    for (const char* line : {"as of 2026-12-24 13:00 CET\n", "  last played: 2026-12-24 00:30\n",
-                             "  Thu 24 Dec: 6 s, 0 of 3 exercises solved at the first try\n",
-                             "  count 4: missed 3 of 3 times at the first try, chose 3, 5, 1 (4 wrong answers)\n"})
+    for (const char* line :
+         {"as of 2026-12-24 13:00 CET\n", "  last played: 2026-12-24 00:30\n",
+          "  Thu 24 Dec: 6 s, 0 of 3 exercises solved at the first try\n",
+          "  count 4: missed 3 of 3 times at the first try, chose 3, 5, 1 (4 wrong answers)\n"})
         EXPECT_NE(plain.find(line), std::string::npos) << "missing [" << line << "] in\n" << plain;
     ASSERT_EQ(r.days.size(), size_t(mm::REPORT_DAYS));
     EXPECT_EQ(r.days.back().exercises, 3);

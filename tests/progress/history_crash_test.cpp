@@ -102,7 +102,8 @@ TEST(HistoryCrashSafety, AKillDuringAnAppendLosesOnlyTheUnitUnderWay) {
         if (inHistorySave)
             EXPECT_EQ(*round, hStarted) << "the round's progress was saved before its history append began";
         else
-            EXPECT_TRUE(*round == pFinished || *round == pStarted) << *round << " " << pFinished << " " << pStarted;
+            EXPECT_TRUE(*round == pFinished || *round == pStarted)
+                << *round << " " << pFinished << " " << pStarted;
 
         mm::history::Reading r = mm::history::openForReading(data);
         ASSERT_EQ(r.state, mm::history::Reading::State::Ok) << r.cause;
@@ -112,14 +113,16 @@ TEST(HistoryCrashSafety, AKillDuringAnAppendLosesOnlyTheUnitUnderWay) {
         // Every unit from the first, once each and in order: no earlier one is ever lost.
         auto levels = r.db.prepare("SELECT level FROM units ORDER BY id");
         std::uint64_t n = 0;
-        while (levels.step()) ASSERT_EQ(std::uint64_t(levels.int64(0)), ++n) << "a unit is missing or doubled";
+        while (levels.step())
+            ASSERT_EQ(std::uint64_t(levels.int64(0)), ++n) << "a unit is missing or doubled";
         EXPECT_TRUE(n == hFinished || (inHistorySave && n == hStarted))
             << "history ends at " << n << ", finished " << hFinished << ", under way " << hStarted;
         EXPECT_TRUE(lines.empty()) << lines.front();
         ASSERT_TRUE(mm::history::keptAside(data).empty()) << "the history was found damaged";
     }
-    std::cout << "history crash test: " << rounds << " kills, " << insideHistory << " inside a history append, "
-              << insideProgress << " inside a progress save; every unit and record intact\n";
+    std::cout << "history crash test: " << rounds << " kills, " << insideHistory
+              << " inside a history append, " << insideProgress
+              << " inside a progress save; every unit and record intact\n";
 }
 
 }  // namespace

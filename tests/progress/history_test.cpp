@@ -43,7 +43,9 @@ struct Lines {
     }
 };
 
-fs::path oldRecord(const fs::path& dir) { return dir / "mathmeadow_history.json"; }
+fs::path oldRecord(const fs::path& dir) {
+    return dir / "mathmeadow_history.json";
+}
 
 std::vector<std::string> namesIn(const fs::path& dir, const std::string& prefix) {
     std::vector<std::string> out;
@@ -342,7 +344,8 @@ TEST(HistoryStore, AFullDiskCostsOnlyTheHistoryWithOneLine) {
         rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int failures = 0;
-        for (int i = 0; i < 3000 && failures < 20; ++i) failures += !store.append(additionUnit(1, {1, 2, 3, 4}));
+        for (int i = 0; i < 3000 && failures < 20; ++i)
+            failures += !store.append(additionUnit(1, {1, 2, 3, 4}));
         if (failures < 20) _exit(11);
         engine::RecordStore records(dir);
         records.open("zorblm_levels_addition")->set("currentPage", 2);
@@ -352,7 +355,8 @@ TEST(HistoryStore, AFullDiskCostsOnlyTheHistoryWithOneLine) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 not opened, 11 never full, 12 progress not saved, 13 not one line";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 not opened, 11 never full, 12 progress not saved, 13 not one line";
     EXPECT_FALSE(history::read(dir).empty()) << "what was written before stays";
 }
 

@@ -234,9 +234,10 @@ TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << plain;
     }
     for (auto& f : r.missed)
-        EXPECT_NE(plain.find("  " + f.text + ": missed " + std::to_string(f.missed) + " of " +
-                             std::to_string(f.tries) + (f.tries == 1 ? " time" : " times") + " at the first try"),
-                  std::string::npos)
+        EXPECT_NE(
+            plain.find("  " + f.text + ": missed " + std::to_string(f.missed) + " of " +
+                       std::to_string(f.tries) + (f.tries == 1 ? " time" : " times") + " at the first try"),
+            std::string::npos)
             << plain;
 
     // The binary says the same.
@@ -364,7 +365,8 @@ TEST_F(Parents, ALevelOfCountingWithWrongTapsIsWhatTheReportSays) {
         EXPECT_EQ(got, want) << f.text;
         EXPECT_NE(plain.find("  " + f.text + ": missed "), std::string::npos) << plain;
     }
-    auto facts = std::find(lines.begin(), lines.end(), "Facts to practise (most often missed at the first try):");
+    auto facts =
+        std::find(lines.begin(), lines.end(), "Facts to practise (most often missed at the first try):");
     ASSERT_NE(facts, lines.end()) << plain;
     EXPECT_EQ(size_t(lines.end() - facts - 1), expected.size()) << plain;
 
