@@ -93,7 +93,7 @@ void BM_HistoryAppend(benchmark::State& state) {
     const fs::path dir = historyOf(int(state.range(0)));
     history::Store store(dir, {});
     history::Stay stay{0, "addition", NOW, 0};
-    double worst = 0;
+    double worst = 0, first = 0;
     int i = 0;
     for (auto _ : state) {
         history::Unit u = pair(i++);
@@ -102,10 +102,14 @@ void BM_HistoryAppend(benchmark::State& state) {
         const bool ok = store.append(u, &stay);
         const double us =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-        worst = std::max(worst, us);
+        if (i == 1)
+            first = us;  // reads the pages it needs from the file: once per start
+        else
+            worst = std::max(worst, us);
         if (!ok) state.SkipWithError("append failed");
     }
     counters(state, dir, worst);
+    state.counters["first_us"] = first;
 }
 BENCHMARK(BM_HistoryAppend)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
@@ -118,6 +122,7 @@ void BM_HistoryReport(benchmark::State& state) {
         if (r.historyUnreadable) state.SkipWithError(r.historyCause.c_str());
     }
     counters(state, dir, 0);
+    state.counters["first_us"] = 0;
 }
 BENCHMARK(BM_HistoryReport)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,5 +1,7 @@
 #include "progress/history.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -418,6 +420,10 @@ void Store::startCheckpoints() {
     };
     sqlite3_wal_hook(db_.handle(), onCommit, &wakeFn_);
     checkpointer_ = std::thread([this, file = fileIn(dir_)] {
+        // Only on a core the game leaves idle: on a one-core tablet the copy never takes the
+        // frame's time.
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
         engine::sql::Db db;
         for (;;) {
             std::unique_lock<std::mutex> lock(mutex_);
