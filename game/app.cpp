@@ -9,6 +9,7 @@
 #include "app/scene_names.h"
 #include "game/profile.h"
 #include "game/scenes.h"
+#include "progress/history.h"
 #include "progress/level_manager.h"
 
 namespace mm {
@@ -80,6 +81,9 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     scenes.setRecycleOnSceneChange(true);
     // Each scene is laid out for the screen as it is when the scene is made.
     scenes.setBeforeCreate([r = runtime_.get()] { refreshScreenMetrics(*r); });
+    // The exercise history, and the time in each mode's scenes by the runtime's clock.
+    history::openGame(runtime_->store().dataDir(), [](const std::string& line) { print(line); });
+    scenes.setOnCurrent([r = runtime_.get()](const std::string& name) { history::sceneShown(name, r->now()); });
     // 6. the app-wide back-key handler
     backKey::init(scenes);
     // The click sound of the back buttons, loaded once for the run before any scene needs it.
@@ -90,6 +94,7 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
 }
 
 App::~App() {
+    history::closeGame();
     runtime_.reset();
     backKey::reset();
     resetLevelManagers();

@@ -27,6 +27,7 @@ struct AppOptions {
     std::string profile;   // a child's own records (game/profile.h); empty: none
     bool report = false;   // print the parents' report (game/report.h) instead of playing
     std::filesystem::path reportHtml;  // with report: write it as a page there instead
+    bool forgetHistory = false;  // remove the exercise history (of the profile) and end
     engine::RendererRequest renderer = engine::RendererRequest::Auto;
 };
 

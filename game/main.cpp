@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     }
     const mm::AppOptions& opts = parsed.options;
     if (opts.report) return mm::runReport(opts, std::cout, std::cerr);
+    if (opts.forgetHistory) return mm::runForgetHistory(opts, std::cout, std::cerr);
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     mm::App app(opts, ec ? std::filesystem::path() : exe.parent_path());

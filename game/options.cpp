@@ -141,6 +141,12 @@ const std::vector<Option>& options() {
              o.report = true;
              return "";
          }},
+        {"forget-history", nullptr,
+         "remove the exercise history (of --profile, if given); stars and levels stay, and end",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.forgetHistory = true;
+             return "";
+         }},
         {"html", "FILE", "with --report: write the report as one web page to FILE",
          [](AppOptions& o, const std::string& v) -> std::string {
              if (v.empty()) return "--html needs a file name";
@@ -212,6 +218,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
     if (optind < argc) return fail("unknown argument \"" + std::string(argv[optind]) + "\"");
     if (r.options.control && !r.options.headless) return fail("--control needs --headless");
     if (!r.options.reportHtml.empty() && !r.options.report) return fail("--html needs --report");
+    if (r.options.forgetHistory && r.options.report) return fail("--forget-history and --report are two runs");
     return r;
 }
 

@@ -1,19 +1,26 @@
 #include "game/report.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 
 #include "app/constants.h"
 #include "app/scene_names.h"
 #include "engine/store/record_store.h"
+#include "engine/store/sqlite.h"
 #include "game/profile.h"
 #include "progress/history.h"
 #include "progress/level_manager.h"
@@ -79,14 +86,80 @@ std::string finishedLine(const ModeReport& m) {
     return s.empty() ? "none" : s;
 }
 
-std::string factLine(const FactReport& f) {
-    return f.text + ": " + std::to_string(f.tries) + (f.tries == 1 ? " try, " : " tries, ") +
-           std::to_string(f.wrong) + " wrong";
+std::string joinNumbers(const std::vector<int>& v) {
+    std::string s;
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + std::to_string(v[i]);
+    return s;
 }
 
+// "count 4: missed 3 of 6 times at the first try, chose 3, 5, 1 (7 wrong answers)".
+std::string factLine(const FactReport& f) {
+    std::string s = f.text + ": missed " + std::to_string(f.missed) + " of " + std::to_string(f.tries) +
+                    (f.tries == 1 ? " time" : " times") + " at the first try";
+    if (!f.chosen.empty()) s += ", chose " + joinNumbers(f.chosen);
+    if (f.wrong > f.missed) s += " (" + std::to_string(f.wrong) + " wrong answers)";
+    return s;
+}
+
+std::tm localOf(std::int64_t seconds) {
+    std::time_t t = std::time_t(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+std::string localText(std::int64_t seconds, const char* format) {
+    std::tm local = localOf(seconds);
+    char buf[64];
+    std::strftime(buf, sizeof buf, format, &local);
+    return buf;
+}
+
+// "2026-12-24 13:00 CET": the parent's own time zone.
 std::string dateLine(std::int64_t now) {
-    std::string d = history::formatDate(now);  // 2026-12-24T08:05:00Z
-    return d.substr(0, 10) + " " + d.substr(11, 5) + " UTC";
+    return localText(now, "%Y-%m-%d %H:%M %Z");
+}
+
+std::string lastPlayedLine(const ModeReport& m) {
+    return m.lastPlayed > 0 ? localText(m.lastPlayed, "%Y-%m-%d %H:%M") : std::string("not in the history");
+}
+
+std::string triedLine(const ModeReport& m) {
+    std::string s;
+    for (int level : m.triedNotPassed) s += (s.empty() ? "level " : ", ") + std::to_string(level);
+    return s.empty() ? "none" : s;
+}
+
+std::string exercisesLine(const ModeReport& m) {
+    return std::to_string(m.exercises) + " solved, " + std::to_string(m.missedFirstTry) +
+           " missed at the first try (" + std::to_string(m.wrongAnswers) +
+           (m.wrongAnswers == 1 ? " wrong answer" : " wrong answers") + " in all)";
+}
+
+std::string dayLabel(std::int64_t start) {
+    return localText(start, "%a %d %b");
+}
+
+// What the reader must know of the history itself: that it could not be read, what was
+// left out, what lies kept aside.
+std::vector<std::string> historyNotes(const Report& r) {
+    std::vector<std::string> out;
+    if (r.historyUnreadable)
+        out.push_back("The exercise history could not be read (" + r.historyCause + "): " + r.historyFile +
+                      ". Times, exercises and facts below are missing; levels and stars come from the "
+                      "progress records. The game keeps such a file aside and begins a new history when it "
+                      "next starts.");
+    if (r.leftOut > 0)
+        out.push_back(std::to_string(r.leftOut) + (r.leftOut == 1 ? " entry" : " entries") +
+                      " of the history could not be true (a level, time, star or answer count the game "
+                      "cannot give) and " +
+                      (r.leftOut == 1 ? "is" : "are") + " left out.");
+    if (!r.keptAside.empty()) {
+        std::string names;
+        for (auto& n : r.keptAside) names += (names.empty() ? "" : ", ") + n;
+        out.push_back("Earlier histories kept aside beside it, not read here: " + names + ".");
+    }
+    return out;
 }
 
 std::string heading(const Report& r) {
@@ -173,13 +246,252 @@ std::string factText(const std::string& mode, const std::vector<int>& shown, int
     return joinInts(shown, hidden, ", ");
 }
 
+namespace {
+
+int exercisesPerUnit(const std::string& mode) {
+    return mode == COUNTING || mode == COMPARISON ? 1 : 2;
+}
+
+// Local midnights of the last REPORT_DAYS days and of tomorrow, oldest first.
+std::vector<std::int64_t> dayStarts(std::int64_t now) {
+    std::time_t t = std::time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::vector<std::int64_t> out;
+    for (int k = REPORT_DAYS - 1; k >= -1; --k) {
+        std::tm d = local;
+        d.tm_mday -= k;
+        d.tm_hour = d.tm_min = d.tm_sec = 0;
+        d.tm_isdst = -1;
+        out.push_back(std::int64_t(std::mktime(&d)));
+    }
+    return out;
+}
+
+int dayOf(const std::vector<std::int64_t>& starts, std::int64_t date) {
+    if (starts.empty() || date < starts.front() || date >= starts.back()) return -1;
+    auto it = std::upper_bound(starts.begin(), starts.end(), date);
+    return int(it - starts.begin()) - 1;
+}
+
+struct FactKey {
+    std::string mode, shown;
+    std::int64_t hidden;
+    bool operator==(const FactKey&) const = default;
+};
+struct FactKeyHash {
+    size_t operator()(const FactKey& k) const {
+        return std::hash<std::string>()(k.mode) * 31 ^ std::hash<std::string>()(k.shown) ^ size_t(k.hidden);
+    }
+};
+struct FactCount {
+    size_t order = 0;
+    std::vector<int> shown;
+    int tries = 0, missed = 0, wrong = 0;
+    std::map<int, std::pair<int, size_t>> chosen;  // value -> (times, first seen)
+};
+
+// The numbers of "7,8,15"; empty when the text is not such a list.
+std::vector<int> numbersOf(const std::string& text) {
+    std::vector<int> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = text.find(',', i);
+        if (j == std::string::npos) j = text.size();
+        const std::string part = text.substr(i, j - i);
+        int v = 0;
+        auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+        if (part.empty() || ec != std::errc() || p != part.data() + part.size()) return {};
+        out.push_back(v);
+        i = j + 1;
+        if (j + 1 == text.size()) return {};
+    }
+    return out;
+}
+
+struct ModeRules {
+    size_t index;  // into the report's modes
+    int levels;
+    int exercises;
+};
+
+void readHistory(engine::sql::Db& db, Report& r, std::map<std::string, ModeRules>& rules,
+                 std::vector<std::map<int, int>>& finishes, std::vector<std::set<int>>& tried) {
+    using engine::sql::Statement;
+    const std::int64_t weekAgo = r.now - REPORT_WEEK_SECONDS;
+    const std::int64_t latest = r.now + 366 * 24 * 3600;  // a clock set a little ahead is believed
+    const auto starts = dayStarts(r.now);
+    r.days.assign(REPORT_DAYS, DayReport{});
+    for (int i = 0; i < REPORT_DAYS; ++i) r.days[size_t(i)].start = starts[size_t(i)];
+    auto isInt = [](const Statement& s, int i) { return s.columnType(i) == SQLITE_INTEGER; };
+
+    // Stays: the time played.
+    Statement stays = db.prepare("SELECT mode, date, ms FROM stays");
+    while (stays.step()) {
+        auto rule = rules.find(stays.text(0));
+        const bool ok = rule != rules.end() && isInt(stays, 1) && isInt(stays, 2) && stays.int64(1) > 0 &&
+                        stays.int64(1) <= latest && stays.int64(2) >= 0 && stays.int64(2) <= MAX_UNIT_MS;
+        if (!ok) {
+            ++r.leftOut;
+            continue;
+        }
+        ModeReport& m = r.modes[rule->second.index];
+        const double ms = double(stays.int64(2));
+        const std::int64_t date = stays.int64(1);
+        m.msPlayed += ms;
+        if (date >= weekAgo && date <= r.now) m.msLastWeek += ms;
+        if (int d = dayOf(starts, date); d >= 0) r.days[size_t(d)].msPlayed += ms;
+        m.lastPlayed = std::max(m.lastPlayed, date);
+    }
+    if (stays.failed()) throw std::runtime_error(db.error());
+
+    // Units, their exercises and their wrong answers, each in its key's order, read side by side.
+    Statement units = db.prepare("SELECT id, mode, level, date, ms, finished, stars FROM units ORDER BY id");
+    Statement exercises =
+        db.prepare("SELECT unit, pos, shown, hidden, wrong_count FROM exercises ORDER BY unit, pos");
+    Statement wrongs =
+        db.prepare("SELECT unit, exercise, value FROM wrong_answers ORDER BY unit, exercise, pos");
+    if (!units.ok() || !exercises.ok() || !wrongs.ok()) throw std::runtime_error(db.error());
+    bool haveExercise = exercises.step(), haveWrong = wrongs.step();
+
+    std::unordered_map<FactKey, FactCount, FactKeyHash> facts;
+    struct Ex {
+        std::string shown;
+        std::vector<int> numbers;
+        std::int64_t hidden = 0, wrongCount = 0, pos = 0;
+        bool typed = false;
+        std::vector<int> wrong;
+    };
+    std::vector<Ex> ex;
+    size_t seen = 0;
+    while (units.step()) {
+        const std::int64_t id = units.int64(0);
+        ex.clear();
+        while (haveExercise && exercises.int64(0) < id) haveExercise = exercises.step();
+        while (haveExercise && exercises.int64(0) == id) {
+            Ex e;
+            e.typed = exercises.columnType(2) == SQLITE_TEXT && isInt(exercises, 1) && isInt(exercises, 3) &&
+                      isInt(exercises, 4);
+            e.pos = exercises.int64(1);
+            e.shown = exercises.text(2);
+            e.numbers = numbersOf(e.shown);
+            e.hidden = exercises.int64(3);
+            e.wrongCount = exercises.int64(4);
+            ex.push_back(std::move(e));
+            haveExercise = exercises.step();
+        }
+        bool wrongsHold = true;
+        while (haveWrong && wrongs.int64(0) < id) haveWrong = wrongs.step();
+        while (haveWrong && wrongs.int64(0) == id) {
+            const std::int64_t at = wrongs.int64(1), value = wrongs.int64(2);
+            if (at >= 0 && at < std::int64_t(ex.size()) && isInt(wrongs, 2) && value >= -MAX_WRONG_NUMBER &&
+                value <= MAX_WRONG_NUMBER)
+                ex[size_t(at)].wrong.push_back(int(value));
+            else
+                wrongsHold = false;
+            haveWrong = wrongs.step();
+        }
+
+        const std::string mode = units.text(1);
+        auto rule = rules.find(mode);
+        const std::int64_t level = units.int64(2), date = units.int64(3), ms = units.int64(4),
+                           finished = units.int64(5), stars = units.int64(6);
+        bool ok = rule != rules.end() && wrongsHold && isInt(units, 2) && isInt(units, 3) &&
+                  isInt(units, 4) && isInt(units, 5) && isInt(units, 6) && level >= 1 &&
+                  level <= rule->second.levels && date > 0 && date <= latest && ms >= 0 &&
+                  ms <= MAX_UNIT_MS &&
+                  ((finished == 0 && stars == 0) || (finished == 1 && stars >= 1 && stars <= 3)) &&
+                  int(ex.size()) == rule->second.exercises;
+        for (size_t i = 0; ok && i < ex.size(); ++i) {
+            const Ex& e = ex[i];
+            ok = e.typed && e.pos == std::int64_t(i) && !e.numbers.empty() && e.hidden >= 0 &&
+                 e.hidden < std::int64_t(e.numbers.size()) && e.wrongCount >= 0 &&
+                 e.wrongCount <= std::int64_t(history::MAX_WRONG_PER_EXERCISE) &&
+                 e.wrongCount == std::int64_t(e.wrong.size());
+        }
+        if (!ok) {
+            ++r.leftOut;
+            continue;
+        }
+        const size_t mi = rule->second.index;
+        ModeReport& m = r.modes[mi];
+        m.lastPlayed = std::max(m.lastPlayed, date);
+        tried[mi].insert(int(level));
+        if (finished) {
+            finishes[mi][int(level)] = std::max(finishes[mi][int(level)], int(stars));
+            if (date >= weekAgo && date <= r.now) {
+                auto it = std::find_if(m.finishedLastWeek.begin(), m.finishedLastWeek.end(),
+                                       [&](const ModeReport::Finish& f) { return f.level == level; });
+                if (it == m.finishedLastWeek.end())
+                    m.finishedLastWeek.push_back({int(level), int(stars)});
+                else
+                    it->stars = std::max(it->stars, int(stars));
+            }
+        }
+        const int day = dayOf(starts, date);
+        for (Ex& e : ex) {
+            const bool missed = !e.wrong.empty();
+            m.exercises += 1;
+            m.missedFirstTry += missed;
+            m.wrongAnswers += int(e.wrong.size());
+            if (day >= 0) {
+                r.days[size_t(day)].exercises += 1;
+                r.days[size_t(day)].solvedFirstTime += !missed;
+            }
+            auto [it, added] = facts.try_emplace(FactKey{mode, e.shown, e.hidden});
+            FactCount& f = it->second;
+            if (added) {
+                f.order = seen++;
+                f.shown = std::move(e.numbers);
+            }
+            f.tries += 1;
+            f.missed += missed;
+            f.wrong += int(e.wrong.size());
+            for (int v : e.wrong) {
+                auto [c, first] = f.chosen.try_emplace(v, 0, f.chosen.size());
+                c->second.first += 1;
+            }
+        }
+    }
+    if (units.failed() || exercises.failed() || wrongs.failed()) throw std::runtime_error(db.error());
+
+    std::vector<std::pair<const FactKey*, FactCount*>> list;
+    for (auto& [k, f] : facts)
+        if (f.missed > 0) list.push_back({&k, &f});
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        if (a.second->missed != b.second->missed) return a.second->missed > b.second->missed;
+        if (a.second->tries != b.second->tries) return a.second->tries > b.second->tries;
+        return a.second->order < b.second->order;
+    });
+    if (list.size() > MAX_FACTS) list.resize(MAX_FACTS);
+    for (auto& [k, f] : list) {
+        FactReport out{factText(k->mode, f->shown, int(k->hidden)), f->tries, f->missed, f->wrong, {}};
+        std::vector<std::tuple<int, size_t, int>> chosen;  // times, first seen, value
+        for (auto& [v, c] : f->chosen) chosen.emplace_back(c.first, c.second, v);
+        std::sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) {
+            return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) > std::get<0>(b)
+                                                    : std::get<1>(a) < std::get<1>(b);
+        });
+        for (size_t i = 0; i < chosen.size() && i < MAX_CHOSEN; ++i)
+            out.chosen.push_back(std::get<2>(chosen[i]));
+        r.missed.push_back(std::move(out));
+    }
+}
+
+}  // namespace
+
 Report buildReport(const engine::RecordStore& store, std::int64_t now, const std::string& profile) {
     Report r;
     r.profile = profile;
     r.now = now;
-    const auto units = history::read(store);
-    const std::int64_t weekAgo = now - REPORT_WEEK_SECONDS;
+    const std::filesystem::path dir = store.dataDir();
+    r.historyFile = history::fileIn(dir).string();
+    for (auto& p : history::keptAside(dir)) r.keptAside.push_back(p.filename().string());
 
+    // Every mode, in the menu's order; those neither in a record nor in the history are
+    // dropped at the end.
+    std::map<std::string, ModeRules> rules;
+    std::vector<bool> inRecord;
     for (const auto& scenes : modeScenes()) {
         auto settings = levelManagerSettings(scenes.mode);
         if (!settings) continue;
@@ -206,36 +518,46 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
                 if (!isLocked) m.levelsOpen += 1;
             }
         }
-        std::map<int, int> finished;
-        for (const auto& u : units) {
-            if (u.mode != m.mode) continue;
-            played = true;
-            m.msPlayed += u.ms;
-            if (u.date < weekAgo || u.date > now) continue;
-            m.msLastWeek += u.ms;
-            if (u.finished) finished[u.level] = std::max(finished[u.level], u.stars);
-        }
-        for (auto& [level, stars] : finished) m.finishedLastWeek.push_back({level, stars});
-        if (played) r.modes.push_back(std::move(m));
+        rules[m.mode] = {r.modes.size(), m.totalLevels, exercisesPerUnit(m.mode)};
+        inRecord.push_back(played);
+        r.modes.push_back(std::move(m));
     }
 
-    // Facts by mode and exercise, in the order first met so that ties keep a stable order.
-    std::map<std::tuple<std::string, std::vector<int>, int>, size_t> index;
-    std::vector<FactReport> facts;
-    for (const auto& u : units)
-        for (const auto& e : u.exercises) {
-            auto key = std::make_tuple(u.mode, e.shown, e.hidden);
-            auto [it, added] = index.emplace(key, facts.size());
-            if (added) facts.push_back({factText(u.mode, e.shown, e.hidden), 0, 0});
-            facts[it->second].tries += 1;
-            facts[it->second].wrong += int(e.wrong.size());
+    std::vector<std::map<int, int>> finishes(r.modes.size());
+    std::vector<std::set<int>> tried(r.modes.size());
+    history::Reading reading = history::openForReading(dir);
+    if (reading.state == history::Reading::State::Unreadable) {
+        r.historyUnreadable = true;
+        r.historyCause = reading.cause;
+    } else if (reading.state == history::Reading::State::Ok) {
+        // Read into a copy, so that a history that fails half way adds nothing.
+        Report part = r;
+        try {
+            readHistory(reading.db, part, rules, finishes, tried);
+            r = std::move(part);
+        } catch (const std::exception& e) {
+            r.historyUnreadable = true;
+            r.historyCause = e.what();
+            finishes.assign(r.modes.size(), {});
+            tried.assign(r.modes.size(), {});
         }
-    std::erase_if(facts, [](const FactReport& f) { return f.wrong == 0; });
-    std::stable_sort(facts.begin(), facts.end(), [](const FactReport& a, const FactReport& b) {
-        return a.wrong != b.wrong ? a.wrong > b.wrong : a.tries > b.tries;
-    });
-    if (facts.size() > MAX_FACTS) facts.resize(MAX_FACTS);
-    r.missed = std::move(facts);
+    }
+    if (r.days.empty()) {
+        const auto starts = dayStarts(now);
+        for (int i = 0; i < REPORT_DAYS; ++i) r.days.push_back({starts[size_t(i)], 0, 0, 0});
+    }
+
+    std::vector<ModeReport> modes;
+    for (size_t i = 0; i < r.modes.size(); ++i) {
+        ModeReport& m = r.modes[i];
+        std::sort(m.finishedLastWeek.begin(), m.finishedLastWeek.end(),
+                  [](const auto& a, const auto& b) { return a.level < b.level; });
+        for (int level : tried[i])
+            if (m.stars[size_t(level - 1)] == 0 && finishes[i].count(level) == 0)
+                m.triedNotPassed.push_back(level);
+        if (inRecord[i] || !tried[i].empty() || m.msPlayed > 0) modes.push_back(std::move(m));
+    }
+    r.modes = std::move(modes);
     return r;
 }
 
@@ -243,20 +565,86 @@ std::string plainReport(const Report& r) {
     std::ostringstream s;
     s << heading(r) << "\n"
       << "as of " << dateLine(r.now) << "\n";
-    if (r.modes.empty()) s << "\nNothing played yet.\n";
+    for (auto& note : historyNotes(r)) s << "\n" << note << "\n";
+    if (r.modes.empty() && !r.historyUnreadable) s << "\nNothing played yet.\n";
     for (const auto& m : r.modes) {
         s << "\n" << m.title << "\n";
         s << "  levels open: " << m.levelsOpen << " of " << m.totalLevels << "\n";
         s << "  stars: " << starsLine(m) << "\n";
+        s << "  tried, not passed yet: " << triedLine(m) << "\n";
         s << "  finished in the last 7 days: " << finishedLine(m) << "\n";
         s << "  time played: " << duration(m.msPlayed) << " (last 7 days: " << duration(m.msLastWeek)
           << ")\n";
+        s << "  exercises: " << exercisesLine(m) << "\n";
+        s << "  last played: " << lastPlayedLine(m) << "\n";
     }
-    s << "\nFacts to practise (most often missed):\n";
+    s << "\nThe last " << REPORT_DAYS << " days:\n";
+    bool any = false;
+    for (const auto& d : r.days) {
+        if (d.exercises == 0 && d.msPlayed <= 0) continue;
+        any = true;
+        s << "  " << dayLabel(d.start) << ": " << duration(d.msPlayed) << ", " << d.solvedFirstTime << " of "
+          << d.exercises << " exercises solved at the first try\n";
+    }
+    if (!any) s << "  no play\n";
+    s << "\nFacts to practise (most often missed at the first try):\n";
     if (r.missed.empty()) s << "  none: no wrong answers so far\n";
     for (const auto& f : r.missed) s << "  " << factLine(f) << "\n";
     return s.str();
 }
+
+namespace {
+
+// The last days as two bars each: time played (minutes, left scale) and exercises solved
+// at the first try (right scale). Each bar names its day and figure for the page's readers.
+std::string daysChart(const Report& r) {
+    const double left = 40, right = 40, top = 14, height = 110, slot = 50, barW = 16;
+    const double width = left + right + slot * double(r.days.size());
+    const double total = top + height + 40;
+    double maxMin = 1, maxEx = 1;
+    for (auto& d : r.days) {
+        maxMin = std::max(maxMin, d.msPlayed / 60000);
+        maxEx = std::max(maxEx, double(d.solvedFirstTime));
+    }
+    maxMin = std::ceil(maxMin);
+    maxEx = std::ceil(maxEx);
+    std::ostringstream s;
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart daychart\" width=\"" << width
+      << "\" height=\"" << total << "\" viewBox=\"0 0 " << width << " " << total
+      << "\" role=\"img\" aria-label=\"time played and exercises solved at the first try, per day\">";
+    s << "<line x1=\"" << left << "\" y1=\"" << top + height << "\" x2=\"" << width - right << "\" y2=\""
+      << top + height << "\" stroke=\"#bbb\"/>";
+    s << "<text x=\"" << left - 6 << "\" y=\"" << top + 4
+      << "\" font-size=\"11\" text-anchor=\"end\" fill=\"#3b7dd8\">" << maxMin << "</text><text x=\""
+      << left - 6 << "\" y=\"" << top + height
+      << "\" font-size=\"11\" text-anchor=\"end\" fill=\"#3b7dd8\">0</text>";
+    s << "<text x=\"" << width - right + 6 << "\" y=\"" << top + 4 << "\" font-size=\"11\" fill=\"#2e9e5b\">"
+      << maxEx << "</text><text x=\"" << width - right + 6 << "\" y=\"" << top + height
+      << "\" font-size=\"11\" fill=\"#2e9e5b\">0</text>";
+    for (size_t i = 0; i < r.days.size(); ++i) {
+        const DayReport& d = r.days[i];
+        const double x = left + slot * double(i) + (slot - 2 * barW - 2) / 2;
+        const double hMin = d.msPlayed / 60000 / maxMin * height;
+        const double hEx = double(d.solvedFirstTime) / maxEx * height;
+        const std::string label = dayLabel(d.start);
+        s << "<rect class=\"daytime\" x=\"" << x << "\" y=\"" << top + height - hMin << "\" width=\"" << barW
+          << "\" height=\"" << hMin << "\" fill=\"#3b7dd8\"><title>" << escape(label) << ": "
+          << escape(duration(d.msPlayed)) << " played</title></rect>";
+        s << "<rect class=\"daysolved\" x=\"" << x + barW + 2 << "\" y=\"" << top + height - hEx
+          << "\" width=\"" << barW << "\" height=\"" << hEx << "\" fill=\"#2e9e5b\"><title>" << escape(label)
+          << ": " << d.solvedFirstTime << " of " << d.exercises << " solved at the first try</title></rect>";
+        const double cx = left + slot * double(i) + slot / 2;
+        s << "<text x=\"" << cx << "\" y=\"" << top + height + 15
+          << "\" font-size=\"11\" text-anchor=\"middle\">" << escape(localText(d.start, "%a"))
+          << "</text><text x=\"" << cx << "\" y=\"" << top + height + 29
+          << "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#666\">"
+          << escape(localText(d.start, "%d %b")) << "</text>";
+    }
+    s << "</svg>";
+    return s.str();
+}
+
+}  // namespace
 
 std::string htmlReport(const Report& r) {
     std::ostringstream s;
@@ -265,24 +653,34 @@ std::string htmlReport(const Report& r) {
       << "<title>" << escape(heading(r)) << "</title><style>"
       << "body{font-family:sans-serif;margin:24px;color:#222;background:#fbfaf5;max-width:1000px}"
       << "h1{font-size:24px;margin-bottom:2px}h2{font-size:19px;margin:22px 0 6px}"
-      << ".asof{color:#666;margin-top:0}.mode{background:#fff;border:1px solid #e2e0d8;border-radius:8px;"
+      << ".asof{color:#666;margin-top:0}.mode,.days{background:#fff;border:1px solid "
+         "#e2e0d8;border-radius:8px;"
       << "padding:8px 16px 12px;margin:14px 0}dl{display:grid;grid-template-columns:max-content auto;"
       << "gap:3px 14px;margin:6px 0 10px}dt{color:#555}dd{margin:0}.chart{display:block;max-width:100%}"
-      << ".legend{color:#555;font-size:13px;margin:2px 0 0}"
+      << ".legend{color:#555;font-size:13px;margin:2px 0 0}.note{background:#fff4e0;border:1px solid #e8c27a;"
+      << "border-radius:8px;padding:8px 14px}"
       << "ol.facts li{margin:3px 0;font-size:17px}</style></head><body>\n";
     s << "<h1>" << escape(heading(r)) << "</h1><p class=\"asof\">as of " << escape(dateLine(r.now))
       << "</p>\n";
-    if (r.modes.empty()) s << "<p>Nothing played yet.</p>\n";
+    for (auto& note : historyNotes(r)) s << "<p class=\"note\">" << escape(note) << "</p>\n";
+    if (r.modes.empty() && !r.historyUnreadable) s << "<p>Nothing played yet.</p>\n";
+    s << "<section class=\"days\"><h2>The last " << REPORT_DAYS << " days</h2>" << daysChart(r)
+      << "<p class=\"legend\"><span style=\"color:#3b7dd8\">&#9632;</span> minutes played (left scale) "
+      << "<span style=\"color:#2e9e5b\">&#9632;</span> exercises solved at the first try (right scale)</p>"
+      << "</section>\n";
     for (const auto& m : r.modes) {
         s << "<section class=\"mode\" id=\"mode-" << escape(m.mode) << "\"><h2>" << escape(m.title)
           << "</h2><dl>"
           << "<dt>levels open</dt><dd class=\"open\">" << m.levelsOpen << " of " << m.totalLevels << "</dd>"
           << "<dt>stars</dt><dd class=\"stars\">" << escape(starsLine(m)) << "</dd>"
+          << "<dt>tried, not passed yet</dt><dd class=\"tried\">" << escape(triedLine(m)) << "</dd>"
           << "<dt>finished in the last 7 days</dt><dd class=\"finished\">" << escape(finishedLine(m))
           << "</dd>"
           << "<dt>time played</dt><dd class=\"time\">" << escape(duration(m.msPlayed))
-          << " (last 7 days: " << escape(duration(m.msLastWeek)) << ")</dd></dl>" << starsChart(m)
-          << "<p class=\"legend\"><span style=\"color:#f2b705\">&#9632;</span> stars earned "
+          << " (last 7 days: " << escape(duration(m.msLastWeek)) << ")</dd>"
+          << "<dt>exercises</dt><dd class=\"exercises\">" << escape(exercisesLine(m)) << "</dd>"
+          << "<dt>last played</dt><dd class=\"last\">" << escape(lastPlayedLine(m)) << "</dd></dl>"
+          << starsChart(m) << "<p class=\"legend\"><span style=\"color:#f2b705\">&#9632;</span> stars earned "
           << "<span style=\"color:#7fb3d5\">&#9632;</span> open, no stars yet "
           << "<span style=\"color:#cfcfcf\">&#9632;</span> locked</p></section>\n";
     }
@@ -298,10 +696,13 @@ std::string htmlReport(const Report& r) {
     return s.str();
 }
 
-int runReport(const AppOptions& o, std::ostream& out, std::ostream& err) {
+namespace {
+
+// The records' directory of the options, or nullopt (and a line on `err`) for a profile
+// that does not exist.
+std::optional<std::filesystem::path> existingRecordDir(const AppOptions& o, std::ostream& err) {
     std::filesystem::path dir =
         o.profile.empty() ? recordDir(o.dataDir, o.profile) : existingProfileDir(o.dataDir, o.profile);
-    std::error_code ec;
     if (dir.empty()) {
         dir = recordDir(o.dataDir, o.profile);
         const std::vector<std::string> names = profileNames(o.dataDir);
@@ -309,14 +710,43 @@ int runReport(const AppOptions& o, std::ostream& out, std::ostream& err) {
         for (auto& n : names) known += (known.empty() ? "" : ", ") + n;
         err << "mathmeadow: no profile \"" << o.profile << "\" in " << dir.parent_path().string()
             << (known.empty() ? std::string(" (no profiles yet)") : " (profiles: " + known + ")") << "\n";
+        return std::nullopt;
+    }
+    return dir;
+}
+
+}  // namespace
+
+int runForgetHistory(const AppOptions& o, std::ostream& out, std::ostream& err) {
+    auto dir = existingRecordDir(o, err);
+    if (!dir) return 1;
+    std::string error;
+    auto removed = history::forget(*dir, error);
+    if (removed.empty() && error.empty()) out << "no exercise history in " << dir->string() << "\n";
+    for (auto& p : removed) out << "removed " << p.string() << "\n";
+    if (!error.empty()) {
+        err << "mathmeadow: could not remove " << error << "\n";
         return 1;
     }
+    if (!removed.empty()) out << "the exercise history is forgotten; stars and levels are kept\n";
+    return out ? 0 : 1;
+}
+
+int runReport(const AppOptions& o, std::ostream& out, std::ostream& err) {
+    auto found = existingRecordDir(o, err);
+    if (!found) return 1;
+    const std::filesystem::path dir = *found;
+    std::error_code ec;
     engine::RecordStore store(dir,
                               [&err](const std::string& line) { err << "mathmeadow: " << line << "\n"; });
     Report report = buildReport(store, history::now(), o.profile);
+    const int status = report.historyUnreadable ? 1 : 0;
+    if (report.historyUnreadable)
+        err << "mathmeadow: the exercise history could not be read (" << report.historyCause
+            << "): " << report.historyFile << "\n";
     if (o.reportHtml.empty()) {
         out << plainReport(report);
-        return out ? 0 : 1;
+        return out ? status : 1;
     }
     // Written aside and renamed, so that a page open in a browser is never half a page.
     const std::filesystem::path target = o.reportHtml;
@@ -340,7 +770,7 @@ int runReport(const AppOptions& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     out << "report written to " << target.string() << "\n";
-    return 0;
+    return status;
 }
 
 }  // namespace mm

@@ -1,17 +1,27 @@
 #include "progress/history.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "app/globals.h"
+#include "app/scene_names.h"
+#include "engine/platform/runtime.h"
+#include "engine/store/record_format.h"
 #include "engine/store/record_store.h"
+
+namespace fs = std::filesystem;
 
 namespace mm::history {
 
 namespace {
-
-const char* const ENTRIES = "entries";
 
 Clock& clockFn() {
     static Clock clock;
@@ -44,19 +54,140 @@ std::optional<std::vector<int>> intsOf(const nlohmann::json& j) {
     return out;
 }
 
-// What one list entry costs in the record's file: its text as a JSON string (quotes, and
-// the escapes JSON writes for quotes, backslashes and control characters), and a comma.
-size_t storedSize(const std::string& text) {
-    size_t n = 3;
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
-            n += 2;
-        else if (c < 0x20)
-            n += 6;
-        else
-            n += 1;
+std::string joined(const std::vector<int>& v) {
+    std::string s;
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
+    return s;
+}
+
+std::vector<int> splitInts(const std::string& s) {
+    std::vector<int> out;
+    std::istringstream in(s);
+    for (std::string part; std::getline(in, part, ',');) {
+        try {
+            out.push_back(std::stoi(part));
+        } catch (...) {
+            return {};
+        }
     }
-    return n;
+    return out;
+}
+
+std::string timestamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+    return buf;
+}
+
+// A name beside `base` that nothing has yet: base-TIME, then base-TIME-2...
+fs::path freeName(const fs::path& dir, const std::string& base) {
+    const std::string stem = base + "-" + timestamp();
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        fs::path p = dir / (n == 1 ? stem : stem + "-" + std::to_string(n));
+        if (!fs::exists(p, ec)) return p;
+    }
+}
+
+void renameCompanions(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    for (const char* suffix : {"-wal", "-journal"}) {
+        fs::path a = from, b = to;
+        a += suffix;
+        b += suffix;
+        if (fs::exists(a, ec)) fs::rename(a, b, ec);
+    }
+    fs::path shm = from;
+    shm += "-shm";
+    fs::remove(shm, ec);
+}
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const char* const SCHEMA_V1 =
+    "CREATE TABLE units(id INTEGER PRIMARY KEY, mode TEXT NOT NULL, level INTEGER NOT NULL,"
+    " date INTEGER NOT NULL, ms INTEGER NOT NULL, finished INTEGER NOT NULL, stars INTEGER NOT NULL) STRICT;"
+    "CREATE INDEX units_by_mode ON units(mode, date);"
+    "CREATE TABLE exercises(unit INTEGER NOT NULL, pos INTEGER NOT NULL, shown TEXT NOT NULL,"
+    " hidden INTEGER NOT NULL, wrong_count INTEGER NOT NULL, PRIMARY KEY(unit, pos)) WITHOUT ROWID, STRICT;"
+    "CREATE TABLE wrong_answers(unit INTEGER NOT NULL, exercise INTEGER NOT NULL, pos INTEGER NOT NULL,"
+    " value INTEGER NOT NULL, PRIMARY KEY(unit, exercise, pos)) WITHOUT ROWID, STRICT;"
+    "CREATE TABLE stays(id INTEGER PRIMARY KEY, mode TEXT NOT NULL, date INTEGER NOT NULL,"
+    " ms INTEGER NOT NULL) STRICT;"
+    "CREATE TABLE imports(id INTEGER PRIMARY KEY, date INTEGER NOT NULL, file TEXT NOT NULL,"
+    " units INTEGER NOT NULL, dropped INTEGER NOT NULL) STRICT;";
+
+// Step n brings a file of user_version n to n + 1. A later version adds its step here.
+const char* const MIGRATIONS[] = {SCHEMA_V1};
+static_assert(std::size(MIGRATIONS) == size_t(SCHEMA_VERSION));
+
+// The statements that write one unit, prepared once per connection.
+struct UnitWriter {
+    engine::sql::Statement unit, exercise, wrong;
+    explicit UnitWriter(engine::sql::Db& db)
+        : unit(db.prepare("INSERT INTO units(mode, level, date, ms, finished, stars) VALUES(?,?,?,?,?,?)")),
+          exercise(
+              db.prepare("INSERT INTO exercises(unit, pos, shown, hidden, wrong_count) VALUES(?,?,?,?,?)")),
+          wrong(db.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)")) {}
+    bool ok() const { return unit.ok() && exercise.ok() && wrong.ok(); }
+};
+
+bool insertUnit(engine::sql::Db& db, engine::sql::Statement& unit, engine::sql::Statement& exercise,
+                engine::sql::Statement& wrong, const Unit& u) {
+    const double ms = std::clamp(u.ms, 0.0, 1e15);
+    if (!unit.bind(1, std::string_view(u.mode))
+             .bind(2, u.level)
+             .bind(3, u.date)
+             .bind(4, std::int64_t(ms + 0.5))
+             .bind(5, u.finished ? 1 : 0)
+             .bind(6, u.finished ? u.stars : 0)
+             .run())
+        return false;
+    const std::int64_t id = db.lastInsertId();
+    for (size_t i = 0; i < u.exercises.size(); ++i) {
+        const Exercise& e = u.exercises[i];
+        if (!exercise.bind(1, id)
+                 .bind(2, int(i))
+                 .bind(3, std::string_view(joined(e.shown)))
+                 .bind(4, e.hidden)
+                 .bind(5, int(e.wrong.size()))
+                 .run())
+            return false;
+        for (size_t k = 0; k < e.wrong.size(); ++k)
+            if (!wrong.bind(1, id).bind(2, int(i)).bind(3, int(k)).bind(4, e.wrong[k]).run()) return false;
+    }
+    return true;
+}
+
+enum class FileKind { Ours, Empty, Foreign, Newer, Unreadable };
+
+// What the open file is; `cause` for the last three.
+FileKind kindOf(engine::sql::Db& db, std::string& cause) {
+    auto app = db.queryInt("PRAGMA application_id");
+    auto version = db.queryInt("PRAGMA user_version");
+    auto tables = db.queryInt("SELECT count(*) FROM sqlite_master");
+    if (!app || !version || !tables) {
+        cause = db.error();
+        return FileKind::Unreadable;
+    }
+    if (*app == 0 && *version == 0 && *tables == 0) return FileKind::Empty;
+    if (*app != APPLICATION_ID) {
+        cause = "not a history of this game";
+        return FileKind::Foreign;
+    }
+    if (*version > SCHEMA_VERSION) {
+        cause = "written by a newer version of the game (schema " + std::to_string(*version) + ")";
+        return FileKind::Newer;
+    }
+    return FileKind::Ours;
 }
 
 }  // namespace
@@ -152,63 +283,481 @@ std::optional<Unit> fromJson(const nlohmann::json& j) {
     return u;
 }
 
-bool append(engine::RecordStore& store, const Unit& unit, const LogFn& logFn) {
-    const LogFn log =
-        logFn ? logFn : [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    engine::Record* r = store.open(RECORD_NAME);
-    if (!r) return false;
-    engine::FieldList entries;
-    if (const engine::FieldValue* stored = r->find(ENTRIES)) {
-        if (auto* list = std::get_if<engine::FieldList>(stored)) {
-            // Only texts are entries; anything else in the list is no entry of any version.
-            for (auto& item : *list)
-                if (std::holds_alternative<std::string>(item)) entries.push_back(item);
-            if (entries.size() != list->size())
-                log(std::string(RECORD_NAME) + ": dropped " + std::to_string(list->size() - entries.size()) +
-                    " entries that were no text");
-        } else {
-            std::string error;
-            auto kept = store.keepCopy(RECORD_NAME, error);
-            log(std::string(RECORD_NAME) + ": \"entries\" is no list, starting the history again; " +
-                (kept ? "the file as it was is kept as " + kept->string()
-                      : "could not keep a copy of the file (" + (error.empty() ? "none" : error) + ")"));
+fs::path fileIn(const fs::path& dir) {
+    return dir / FILE_NAME;
+}
+
+bool migrate(engine::sql::Db& db) {
+    auto version = db.queryInt("PRAGMA user_version");
+    if (!version) return false;
+    if (*version >= SCHEMA_VERSION) return true;
+    if (!db.exec("BEGIN IMMEDIATE")) return false;
+    // Read again under the write lock: another game may have just done it.
+    version = db.queryInt("PRAGMA user_version");
+    bool ok = version.has_value();
+    for (auto v = version.value_or(SCHEMA_VERSION); ok && v < SCHEMA_VERSION; ++v)
+        ok = db.exec(MIGRATIONS[v]);
+    // Pragmas take no bound values; these are the game's own constants.
+    const std::string stamp = "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
+                              "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION);
+    ok = ok && db.exec(stamp.c_str());
+    if (ok && db.exec("COMMIT")) return true;
+    db.exec("ROLLBACK");
+    return false;
+}
+
+ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, const std::string& file) {
+    ImportResult r;
+    std::vector<Unit> units;
+    engine::ParsedRecord parsed = engine::parseRecord(bytes);
+    if (parsed.ok()) {
+        auto it = parsed.fields->find("entries");
+        if (it != parsed.fields->end()) {
+            if (auto* list = std::get_if<engine::FieldList>(&it->second)) {
+                for (auto& item : *list) {
+                    std::optional<Unit> u;
+                    if (auto* text = std::get_if<std::string>(&item)) {
+                        auto j = nlohmann::json::parse(*text, nullptr, false);
+                        if (!j.is_discarded()) u = fromJson(j);
+                    }
+                    if (u)
+                        units.push_back(std::move(*u));
+                    else
+                        ++r.dropped;
+                }
+            } else {
+                r.dropped = 1;
+            }
         }
+    } else {
+        r.dropped = 1;
     }
-    std::string text = toJson(unit).dump();
-    entries.emplace_back(std::in_place_type<std::string>, std::move(text));
+    if (!db.exec("BEGIN IMMEDIATE")) return r;
+    UnitWriter w(db);
+    auto stay = db.prepare("INSERT INTO stays(mode, date, ms) VALUES(?,?,?)");
+    auto note = db.prepare("INSERT INTO imports(date, file, units, dropped) VALUES(?,?,?,?)");
+    bool ok = w.ok() && stay.ok() && note.ok();
+    for (const Unit& u : units) {
+        // The old record kept no time outside the visits: each unit's own time is its stay.
+        ok = ok && insertUnit(db, w.unit, w.exercise, w.wrong, u) &&
+             stay.bind(1, std::string_view(u.mode)).bind(2, u.date).bind(3, std::int64_t(u.ms + 0.5)).run();
+        if (!ok) break;
+    }
+    ok = ok && note.bind(1, now())
+                   .bind(2, std::string_view(file))
+                   .bind(3, std::int64_t(units.size()))
+                   .bind(4, r.dropped)
+                   .run();
+    if (ok && db.exec("COMMIT")) {
+        r.ok = true;
+        r.units = int(units.size());
+    } else {
+        db.exec("ROLLBACK");
+    }
+    return r;
+}
 
-    // The latest MAX_UNITS, and no more than fit the store's limit for one file.
-    size_t drop = entries.size() > MAX_UNITS ? entries.size() - MAX_UNITS : 0;
-    size_t bytes = 0;
-    for (size_t i = drop; i < entries.size(); ++i) bytes += storedSize(std::get<std::string>(entries[i]));
-    while (bytes > MAX_ENTRY_BYTES && drop + 1 < entries.size())
-        bytes -= storedSize(std::get<std::string>(entries[drop++]));
-    entries.erase(entries.begin(), entries.begin() + std::ptrdiff_t(drop));
+// ---- Store
 
-    r->set(ENTRIES, std::move(entries));
-    return store.save(RECORD_NAME);
+Store::Store(const fs::path& dir, LogFn log) : dir_(dir), log_(std::move(log)) {
+    if (!log_) log_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    if (!openFile()) return;
+
+    // An old record is renamed aside first, then taken in; one renamed but not yet taken
+    // in (a kill between the two) is taken in at the next start.
+    std::error_code ec;
+    const fs::path old = dir_ / (std::string(OLD_RECORD_NAME) + ".json");
+    if (fs::exists(old, ec)) {
+        const fs::path aside = freeName(dir_, old.filename().string() + ".imported");
+        fs::rename(old, aside, ec);
+        if (ec) log_(old.string() + ": could not keep it aside to import it (" + ec.message() + ")");
+    }
+    for (const fs::path& p : keptAside(dir_)) {
+        const std::string name = p.filename().string();
+        if (name.rfind(std::string(OLD_RECORD_NAME) + ".json.imported-", 0) != 0) continue;
+        auto seen = db_.prepare("SELECT count(*) FROM imports WHERE file = ?");
+        seen.bind(1, std::string_view(name));
+        if (!seen.step() || seen.int64(0) > 0) continue;
+        ImportResult r = importOldRecord(db_, readBytes(p), name);
+        if (r.ok)
+            log_(std::string(FILE_NAME) + ": took in " + std::to_string(r.units) +
+                 " units of the old history" +
+                 (r.dropped ? " (" + std::to_string(r.dropped) + " entries unreadable)" : std::string()) +
+                 "; the old file is kept as " + name);
+        else
+            log_(std::string(FILE_NAME) + ": could not take in the old history " + name + " (" + db_.error() +
+                 "); it stays where it is");
+    }
+    if (!prepareStatements()) {
+        failed("could not prepare its statements");
+        db_.close();
+        return;
+    }
+    startCheckpoints();
+}
+
+namespace {
+// Pages in the log before the checkpointer copies them over (about 4 MB).
+constexpr int CHECKPOINT_PAGES = 1000;
+
+int onCommit(void* arg, sqlite3*, const char*, int pages) {
+    if (pages >= CHECKPOINT_PAGES) {
+        auto* wake = static_cast<std::function<void()>*>(arg);
+        (*wake)();
+    }
+    return SQLITE_OK;
+}
+}  // namespace
+
+void Store::startCheckpoints() {
+    db_.exec("PRAGMA wal_autocheckpoint = 0");
+    wakeFn_ = [this] {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            checkpointDue_ = true;
+        }
+        wake_.notify_one();
+    };
+    sqlite3_wal_hook(db_.handle(), onCommit, &wakeFn_);
+    checkpointer_ = std::thread([this, file = fileIn(dir_)] {
+        // Only on a core the game leaves idle: on a one-core tablet the copy never takes the
+        // frame's time.
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        engine::sql::Db db;
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return checkpointDue_ || stopping_; });
+            if (stopping_) return;
+            checkpointDue_ = false;
+            lock.unlock();
+            if (!db.isOpen() && db.open(file, false)) sqlite3_busy_timeout(db.handle(), 1000);
+            if (db.isOpen())
+                sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+    });
+}
+
+void Store::stopCheckpoints() {
+    if (!checkpointer_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    checkpointer_.join();
+    if (db_.isOpen()) sqlite3_wal_hook(db_.handle(), nullptr, nullptr);
+}
+
+Store::~Store() {
+    stopCheckpoints();
+    // Statements are finalised before their connection closes.
+    for (auto* s : {&begin_, &commit_, &rollback_, &unit_, &exercise_, &wrong_, &stayInsert_, &stayUpdate_})
+        *s = engine::sql::Statement();
+    db_.close();
+}
+
+bool Store::openFile() {
+    const fs::path file = fileIn(dir_);
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!db_.open(file, false)) {
+            log_(file.string() + ": could not open the history (" + db_.error() +
+                 "); it is not kept in this run");
+            return false;
+        }
+        sqlite3_busy_timeout(db_.handle(), 250);
+        std::string cause;
+        const FileKind kind = kindOf(db_, cause);
+        if (kind == FileKind::Newer) {
+            log_(file.string() + ": " + cause + "; the history is not kept in this run");
+            db_.close();
+            return false;
+        }
+        if (kind == FileKind::Foreign || kind == FileKind::Unreadable) {
+            if (attempt == 0) {
+                keepAside(cause);
+                continue;
+            }
+            log_(file.string() + ": " + cause + "; the history is not kept in this run");
+            db_.close();
+            return false;
+        }
+        if (!db_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL") || !migrate(db_)) {
+            const std::string why = db_.error();
+            if (attempt == 0 && (db_.errorCode() == SQLITE_CORRUPT || db_.errorCode() == SQLITE_NOTADB)) {
+                keepAside(why);
+                continue;
+            }
+            log_(file.string() + ": could not prepare the history (" + why + "); it is not kept in this run");
+            db_.close();
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool Store::prepareStatements() {
+    begin_ = db_.prepare("BEGIN IMMEDIATE");
+    commit_ = db_.prepare("COMMIT");
+    rollback_ = db_.prepare("ROLLBACK");
+    unit_ = db_.prepare("INSERT INTO units(mode, level, date, ms, finished, stars) VALUES(?,?,?,?,?,?)");
+    exercise_ = db_.prepare("INSERT INTO exercises(unit, pos, shown, hidden, wrong_count) VALUES(?,?,?,?,?)");
+    wrong_ = db_.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)");
+    stayInsert_ = db_.prepare("INSERT INTO stays(mode, date, ms) VALUES(?,?,?)");
+    stayUpdate_ = db_.prepare("UPDATE stays SET ms = ? WHERE id = ?");
+    return begin_.ok() && commit_.ok() && rollback_.ok() && unit_.ok() && exercise_.ok() && wrong_.ok() &&
+           stayInsert_.ok() && stayUpdate_.ok();
+}
+
+void Store::keepAside(const std::string& cause) {
+    db_.close();
+    const fs::path file = fileIn(dir_);
+    const fs::path aside = freeName(dir_, std::string(FILE_NAME) + ".corrupt");
+    std::error_code ec;
+    fs::rename(file, aside, ec);
+    if (ec) {
+        log_(file.string() + ": " + cause + "; could not keep it aside (" + ec.message() + ")");
+        return;
+    }
+    renameCompanions(file, aside);
+    log_(file.string() + ": " + cause + "; kept aside as " + aside.filename().string() +
+         ", a new history begins");
+}
+
+void Store::failed(const std::string& what) {
+    if (reportedFailure_) return;
+    reportedFailure_ = true;
+    log_(fileIn(dir_).string() + ": " + what + " (" + db_.error() + "); the history is not kept for now");
+}
+
+bool Store::writeStay(Stay& stay) {
+    const std::int64_t ms = std::int64_t(std::clamp(stay.ms, 0.0, 1e15) + 0.5);
+    if (stay.id == 0) {
+        if (!stayInsert_.bind(1, std::string_view(stay.mode)).bind(2, stay.date).bind(3, ms).run())
+            return false;
+        stay.id = db_.lastInsertId();
+        return true;
+    }
+    return stayUpdate_.bind(1, ms).bind(2, stay.id).run();
+}
+
+bool Store::append(const Unit& unit, Stay* stay) {
+    if (!isOpen()) return false;
+    const std::int64_t oldId = stay ? stay->id : 0;
+    if (!begin_.run()) {
+        failed("could not save a unit");
+        return false;
+    }
+    if (insertUnit(db_, unit_, exercise_, wrong_, unit) && (!stay || writeStay(*stay)) && commit_.run())
+        return true;
+    failed("could not save a unit");
+    rollback_.run();
+    if (stay) stay->id = oldId;
+    return false;
+}
+
+bool Store::saveStay(Stay& stay) {
+    if (!isOpen()) return false;
+    const std::int64_t oldId = stay.id;
+    if (writeStay(stay)) return true;
+    stay.id = oldId;
+    failed("could not save the time played");
+    return false;
+}
+
+// ---- reading
+
+Reading openForReading(const fs::path& dir) {
+    Reading r;
+    std::error_code ec;
+    const fs::path file = fileIn(dir);
+    if (fs::exists(file, ec)) {
+        if (!r.db.open(file, true)) {
+            r.state = Reading::State::Unreadable;
+            r.cause = r.db.error();
+            return r;
+        }
+        sqlite3_busy_timeout(r.db.handle(), 2000);
+        const FileKind kind = kindOf(r.db, r.cause);
+        if (kind == FileKind::Ours || kind == FileKind::Empty) {
+            if (kind == FileKind::Empty) r.db.close();
+            r.state = kind == FileKind::Ours ? Reading::State::Ok : Reading::State::None;
+            if (kind == FileKind::Ours && r.db.queryInt("PRAGMA user_version") != SCHEMA_VERSION) {
+                // An older schema, not yet brought up by the game: read it as the game would.
+                r.state = Reading::State::Unreadable;
+                r.cause = "an older schema, brought up to date when the game next starts";
+            }
+            return r;
+        }
+        r.db.close();
+        r.state = Reading::State::Unreadable;
+        return r;
+    }
+    // Not yet taken in by the game: the old record, read into memory.
+    const fs::path old = dir / (std::string(OLD_RECORD_NAME) + ".json");
+    if (!fs::exists(old, ec)) return r;
+    if (!r.db.open(":memory:", false) || !migrate(r.db)) {
+        r.state = Reading::State::Unreadable;
+        r.cause = r.db.error();
+        return r;
+    }
+    ImportResult imported = importOldRecord(r.db, readBytes(old), old.filename().string());
+    if (!imported.ok || (imported.units == 0 && imported.dropped > 0)) {
+        r.state = Reading::State::Unreadable;
+        r.cause = imported.ok ? "the old history record holds no readable entry" : r.db.error();
+        return r;
+    }
+    r.state = Reading::State::Ok;
+    return r;
+}
+
+std::vector<fs::path> keptAside(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    const std::string sqlite = std::string(FILE_NAME) + ".corrupt-";
+    const std::string old = std::string(OLD_RECORD_NAME) + ".json.";
+    for (auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(sqlite, 0) == 0 || name.rfind(old, 0) == 0) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<fs::path> forget(const fs::path& dir, std::string& error) {
+    std::vector<fs::path> candidates;
+    const fs::path file = fileIn(dir);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::path p = file;
+        p += suffix;
+        candidates.push_back(p);
+    }
+    candidates.push_back(dir / (std::string(OLD_RECORD_NAME) + ".json"));
+    for (auto& p : keptAside(dir)) candidates.push_back(p);
+    std::vector<fs::path> removed;
+    for (auto& p : candidates) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(p, ec))) continue;
+        if (fs::remove(p, ec))
+            removed.push_back(p);
+        else if (ec)
+            error += (error.empty() ? "" : "; ") + p.string() + ": " + ec.message();
+    }
+    return removed;
+}
+
+std::vector<Unit> read(const fs::path& dir) {
+    std::vector<Unit> out;
+    Reading r = openForReading(dir);
+    if (r.state != Reading::State::Ok) return out;
+    auto units = r.db.prepare("SELECT id, mode, level, date, ms, finished, stars FROM units ORDER BY id");
+    auto exercises = r.db.prepare("SELECT pos, shown, hidden FROM exercises WHERE unit = ? ORDER BY pos");
+    auto wrongs =
+        r.db.prepare("SELECT value FROM wrong_answers WHERE unit = ? AND exercise = ? ORDER BY pos");
+    while (units.step()) {
+        Unit u;
+        const std::int64_t id = units.int64(0);
+        u.mode = units.text(1);
+        u.level = int(units.int64(2));
+        u.date = units.int64(3);
+        u.ms = double(units.int64(4));
+        u.finished = units.int64(5) != 0;
+        u.stars = int(units.int64(6));
+        exercises.bind(1, id);
+        while (exercises.step()) {
+            Exercise e{splitInts(exercises.text(1)), int(exercises.int64(2)), {}};
+            wrongs.bind(1, id).bind(2, exercises.int64(0));
+            while (wrongs.step()) e.wrong.push_back(int(wrongs.int64(0)));
+            wrongs.reset();
+            u.exercises.push_back(std::move(e));
+        }
+        exercises.reset();
+        out.push_back(std::move(u));
+    }
+    return out;
 }
 
 std::vector<Unit> read(const engine::RecordStore& store) {
-    std::vector<Unit> out;
-    auto stored = store.readStored(RECORD_NAME);
-    if (!stored || !stored->is_object()) return out;
-    auto entries = stored->find(ENTRIES);
-    if (entries == stored->end() || !entries->is_array()) return out;
-    for (auto& e : *entries) {
-        if (!e.is_string()) continue;
-        auto parsed = nlohmann::json::parse(e.get<std::string>(), nullptr, false);
-        if (parsed.is_discarded()) continue;
-        if (auto unit = fromJson(parsed)) out.push_back(std::move(*unit));
-    }
-    return out;
+    return read(store.dataDir());
+}
+
+bool append(engine::RecordStore& store, const Unit& unit, const LogFn& log) {
+    Store s(store.dataDir(), log);
+    return s.append(unit);
+}
+
+// ---- the running game
+
+namespace {
+
+struct Game {
+    std::unique_ptr<Store> store;
+    std::optional<Stay> stay;
+    double stayStartMs = 0;  // the runtime's clock when the stay began
+};
+
+Game& game() {
+    static Game g;
+    return g;
+}
+
+void endStay(double clockMs) {
+    Game& g = game();
+    if (!g.stay) return;
+    g.stay->ms = std::max(0.0, clockMs - g.stayStartMs);
+    if (g.store && g.stay->ms > 0) g.store->saveStay(*g.stay);
+    g.stay.reset();
+}
+
+}  // namespace
+
+void openGame(const fs::path& dir, LogFn log) {
+    closeGame();
+    game().store = std::make_unique<Store>(dir, std::move(log));
+}
+
+void closeGame() {
+    Game& g = game();
+    if (g.stay && engine::Runtime::exists()) endStay(rt().now());
+    g.stay.reset();
+    g.store.reset();
+}
+
+void sceneShown(const std::string& scene, double clockMs) {
+    Game& g = game();
+    const ModeScenes* m = modeByScene(scene);
+    if (g.stay && m && m->mode == g.stay->mode) return;
+    endStay(clockMs);
+    if (!m) return;
+    g.stay = Stay{0, m->mode, now(), 0};
+    g.stayStartMs = clockMs;
+}
+
+std::optional<Stay> currentStay() {
+    Game& g = game();
+    if (!g.stay) return std::nullopt;
+    Stay s = *g.stay;
+    if (engine::Runtime::exists()) s.ms = std::max(0.0, rt().now() - g.stayStartMs);
+    return s;
 }
 
 void recordUnit(Unit unit) {
     unit.date = now();
     for (auto& e : unit.exercises)
         if (e.wrong.size() > MAX_WRONG_PER_EXERCISE) e.wrong.resize(MAX_WRONG_PER_EXERCISE);
-    append(rt().store(), unit, [](const std::string& line) { print(line); });
+    Game& g = game();
+    const fs::path dir = rt().store().dataDir();
+    if (!g.store || g.store->dir() != dir)
+        g.store = std::make_unique<Store>(dir, [](const std::string& line) { print(line); });
+    Stay* stay = nullptr;
+    if (g.stay && g.stay->mode == unit.mode) {
+        g.stay->ms = std::max(0.0, rt().now() - g.stayStartMs);
+        stay = &*g.stay;
+    }
+    g.store->append(unit, stay);
 }
 
 void recordTapUnit(const std::string& mode, int level, int count, const std::vector<int>& wrongTaps,

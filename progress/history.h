@@ -1,30 +1,47 @@
 // The exercise history: one entry per solved unit (mode, level, the exercises shown, the
-// wrong answers tried, the time spent, the date), kept for the parents' report. It is a
-// record of its own, "mathmeadow_history", beside the progress records and never mixed
-// with them: a damaged or missing history leaves every star where it was.
+// wrong answers tried, the time spent, the date) and the time the child spent in each
+// mode's scenes, kept for the parents' report. It is an SQLite file of its own,
+// "mathmeadow_history.sqlite" in the records' directory, never mixed with the progress
+// records: a damaged or missing history leaves every star where it was.
 //
-// The record holds one field, "entries": a list of texts, each one entry as compact JSON,
-// oldest first. An entry of this version:
-//   {"version":1,"mode":"addition","level":3,"date":"2026-12-24T08:05:00Z","ms":8123,
-//    "shown":[[7,8,15],[3,4,7]],"hidden":[2,2],"wrong":[[14],[]],"finished":true,"stars":3}
-//   - shown: the numbers of each exercise of the unit, as on its card: the operands and
-//     the result, the run of the missing-number mode, or the one count of a tap mode;
-//   - hidden: per exercise, the index in `shown` of the number the child had to find;
-//   - wrong: per exercise, the values dropped or tapped before the right one, in order;
-//   - ms: game time from the visit's start to the unit's completion;
-//   - date: the wall clock at completion, UTC;
-//   - finished, stars: only on the unit that finished its level (the tenth heart with a
-//     score), with the level's stars of that play.
-// Entries are appended as text and never rewritten, so fields a later version adds are
-// kept as they were. Only the latest MAX_UNITS entries are kept, and fewer when they would
-// not fit the store's size limit for one record.
+// The schema (version SCHEMA_VERSION in `user_version`, the game's APPLICATION_ID in
+// `application_id`):
+//   units(id, mode, level, date, ms, finished, stars)
+//     date: the wall clock at completion, seconds since 1970 UTC; ms: game time from the
+//     visit's show to the unit's completion; finished, stars: 1 and the level's stars on
+//     the unit that finished its level (the tenth heart), else 0 and 0.
+//   exercises(unit, pos, shown, hidden, wrong_count)
+//     shown: the numbers of the exercise as on its card, as text "7,8,15" (the operands and
+//     the result, the run of the missing-number mode, or the one count of a tap mode);
+//     hidden: the index in shown of the number asked; wrong_count: its wrong answers.
+//   wrong_answers(unit, exercise, pos, value): the values dropped or tapped before the
+//     right one, in order.
+//   stays(id, mode, date, ms): one stay in a mode's scenes (its chooser, play scene and
+//     twin): its start, and the game time spent there with the window shown.
+//   imports(id, date, file, units, dropped): the old JSON history records taken in.
+// Every unit is kept; --forget-history removes the file.
+//
+// The file is written in WAL mode with synchronous=NORMAL: a commit is an append to the
+// log, so a killed game loses at most the unit being written. The log is copied back into
+// the file (a checkpoint, which syncs the disk) on a thread of the store's own, never in
+// an append. A file that is no history
+// of this game (damaged, foreign) is kept aside as "<file>.corrupt-<time>" with one log
+// line and a new history begins; a data directory that cannot be written costs only the
+// history, with one log line.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "engine/store/sqlite.h"
 
 namespace engine {
 class RecordStore;
@@ -32,11 +49,14 @@ class RecordStore;
 
 namespace mm::history {
 
-inline constexpr const char* RECORD_NAME = "mathmeadow_history";
-inline constexpr int FORMAT_VERSION = 1;
-inline constexpr size_t MAX_UNITS = 5000;
-// Below the store's limit for one record file (1 MiB), with room for the record's frame.
-inline constexpr size_t MAX_ENTRY_BYTES = 1000000;
+inline constexpr const char* FILE_NAME = "mathmeadow_history.sqlite";
+// The history as earlier versions kept it: a record of the store, "entries" a list of
+// texts, each one entry as compact JSON (see toJson). Imported once, then kept aside as
+// "mathmeadow_history.json.imported-<time>".
+inline constexpr const char* OLD_RECORD_NAME = "mathmeadow_history";
+inline constexpr int FORMAT_VERSION = 1;  // of the old record's entries
+inline constexpr int SCHEMA_VERSION = 1;
+inline constexpr std::int32_t APPLICATION_ID = 0x4d4d4831;  // "MMH1"
 // Wrong answers kept per exercise: the first ones, so that one long fidget cannot fill the history.
 inline constexpr size_t MAX_WRONG_PER_EXERCISE = 100;
 
@@ -57,6 +77,14 @@ struct Unit {
     int stars = 0;          // the stars of that finish
 };
 
+// A stay in one mode's scenes; id 0 until first written.
+struct Stay {
+    std::int64_t id = 0;
+    std::string mode;
+    std::int64_t date = 0;  // its start, seconds since 1970 UTC
+    double ms = 0;          // game time in the mode's scenes so far
+};
+
 // The wall clock, in seconds since 1970-01-01 UTC. Tests fix it with setClock; an empty
 // function puts the system clock back.
 using Clock = std::function<std::int64_t()>;
@@ -67,20 +95,102 @@ std::int64_t now();
 std::string formatDate(std::int64_t seconds);
 std::optional<std::int64_t> parseDate(const std::string& text);
 
-// One entry as stored, and back. fromJson refuses an entry of another version or with a
-// field of the wrong kind.
+// One entry of the old record, and back. fromJson refuses an entry of another version or
+// with a field of the wrong kind.
 nlohmann::json toJson(const Unit& unit);
 std::optional<Unit> fromJson(const nlohmann::json& entry);
 
-// Adds the unit to the store's history and saves it; false (and a log line from the
-// store) when the save failed. Touches no other record. Problems of the history's own
-// content (a list that is no list) go to `log`; empty: standard error.
 using LogFn = std::function<void(const std::string&)>;
-bool append(engine::RecordStore& store, const Unit& unit, const LogFn& log = {});
 
-// The units as the history's file holds them now, oldest first; entries this version
-// cannot read are left out. Reads only: nothing in the data directory changes.
+std::filesystem::path fileIn(const std::filesystem::path& dir);
+
+// The history of one records' directory, open for writing. Every problem is one log line;
+// after a failure to open, isOpen() is false and every append fails quietly.
+class Store {
+  public:
+    Store(const std::filesystem::path& dir, LogFn log);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    bool isOpen() const { return db_.isOpen(); }
+    const std::filesystem::path& dir() const { return dir_; }
+
+    // Adds the unit, and writes the stay with it when one is given (its id is set on its
+    // first write), in one transaction. False when it could not be written: the first
+    // failure of a run has a log line, later ones none.
+    bool append(const Unit& unit, Stay* stay = nullptr);
+    bool saveStay(Stay& stay);
+
+  private:
+    bool openFile();
+    bool prepareStatements();
+    void keepAside(const std::string& cause);
+    void failed(const std::string& what);
+    bool writeUnit(const Unit& unit);
+    bool writeStay(Stay& stay);
+    void startCheckpoints();
+    void stopCheckpoints();
+
+    std::filesystem::path dir_;
+    LogFn log_;
+    engine::sql::Db db_;
+    engine::sql::Statement begin_, commit_, rollback_, unit_, exercise_, wrong_, stayInsert_, stayUpdate_;
+    bool reportedFailure_ = false;
+    // The log is copied into the file on a thread of its own with its own connection, so
+    // that no append waits for the copy and its disk syncs.
+    std::thread checkpointer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> wakeFn_;
+    bool checkpointDue_ = false, stopping_ = false;
+};
+
+// Creates or brings up to SCHEMA_VERSION the schema of an open database; false on failure.
+bool migrate(engine::sql::Db& db);
+// Takes the entries of an old history record's bytes into `db` in one transaction, with a
+// row in imports naming `file`. The number of units taken in and of entries dropped.
+struct ImportResult {
+    bool ok = false;
+    int units = 0;
+    int dropped = 0;
+};
+ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, const std::string& file);
+
+// The history opened for reading only (the report): nothing in the directory changes but
+// the companion files SQLite keeps beside a WAL database. When only an old JSON record is
+// there, it is read into a database in memory.
+struct Reading {
+    enum class State { None, Ok, Unreadable };
+    State state = State::None;
+    engine::sql::Db db;
+    std::string cause;  // Unreadable: why, in a few words
+};
+Reading openForReading(const std::filesystem::path& dir);
+
+// Files beside the history that hold earlier histories kept aside (damaged, foreign or
+// imported), sorted.
+std::vector<std::filesystem::path> keptAside(const std::filesystem::path& dir);
+
+// Removes the history of `dir`: its file and companions, an old record, and everything
+// kept aside. The files removed; `error` says what could not be removed.
+std::vector<std::filesystem::path> forget(const std::filesystem::path& dir, std::string& error);
+
+// Convenience for tests and tools: a Store on the store's directory for one unit.
+bool append(engine::RecordStore& store, const Unit& unit, const LogFn& log = {});
+// Every unit, oldest first, as the file holds them now; reads only.
 std::vector<Unit> read(const engine::RecordStore& store);
+std::vector<Unit> read(const std::filesystem::path& dir);
+
+// The running game's history. openGame opens the store of `dir` (App does this at start);
+// closeGame writes the current stay and closes it.
+void openGame(const std::filesystem::path& dir, LogFn log);
+void closeGame();
+// Where the game is now: a scene of a mode keeps or starts that mode's stay, any other
+// scene ends the stay. `clockMs` is the runtime's clock (paused time excluded).
+void sceneShown(const std::string& scene, double clockMs);
+// The running game's stay so far (for tests).
+std::optional<Stay> currentStay();
 
 // For the play scenes, on the running game's store. `ms` is game time from the visit's
 // start; the date is taken from the clock above; each exercise keeps its first

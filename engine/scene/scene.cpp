@@ -72,6 +72,7 @@ void SceneManager::finish() {
     b->view().alpha = 1;
     std::unique_ptr<Scene> a = std::move(current_);
     current_ = std::move(c->next);
+    if (onCurrent_) onCurrent_(current_->name());
     if (a) a->view().isVisible = false;
     // 5. hide (did) of the old scene, 6. show (did) of the new one
     if (a) a->hide(ScenePhase::Did);

@@ -63,6 +63,8 @@ public:
     // Runs before each scene is built: what every new scene's layout reads (the screen
     // metrics) is brought up to date there, in one place.
     void setBeforeCreate(std::function<void()> fn) { beforeCreate_ = std::move(fn); }
+    // Runs each time a scene has become the current one, with its name.
+    void setOnCurrent(std::function<void(const std::string&)> fn) { onCurrent_ = std::move(fn); }
     // Releases every scene that is not the current one.
     void removeHidden();
     // Advances a running change; the runtime calls it once per frame.
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<Change> pending_;
     bool recycle_ = false;
     std::function<void()> beforeCreate_;
+    std::function<void(const std::string&)> onCurrent_;
 };
 
 }  // namespace engine

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <string>
 
 #include "engine/store/record_store.h"
+#include "game/report.h"
 #include "progress/history.h"
 #include "support/fixtures.h"
 #include "tests/support/chromium.h"
@@ -59,13 +61,20 @@ void layOutRecords(const fs::path& dir, std::int64_t now) {
     progress("zorblm_levels_addition", 60, {3, 2});
     progress("zorblm_levels_count", 36, {1});
     const history::Exercise seven{{7, 8, 15}, 2, {14}}, sevenOk{{7, 8, 15}, 2, {}};
-    history::append(store, unit("addition", 1, {seven, {{2, 2, 4}, 2, {}}}, now - 3600));
-    history::append(store, unit("addition", 1, {seven, {{1, 2, 3}, 2, {}}}, now - 3500, 3));
-    history::append(store, unit("addition", 2, {seven, {{5, 4, 9}, 2, {8}}}, now - 3400));
-    history::append(store, unit("addition", 2, {sevenOk, {{3, 3, 6}, 2, {}}}, now - 3300, 2));
-    history::append(store, unit("counting", 1, {{{7}, 0, {5, 6}}}, now - 3200, 1));
-    history::append(store,
-                    unit("missing_number", 1, {{{3, 4, 5, 6}, 2, {7}}, {{1, 2, 3}, 0, {}}}, now - 3100));
+    // Each unit with its time in the mode's scenes; yesterday's play as well, for the chart.
+    history::Store hs(dir, {});
+    auto add = [&hs](const history::Unit& u) {
+        history::Stay stay{0, u.mode, u.date, u.ms * 1.5};
+        hs.append(u, &stay);
+    };
+    add(unit("addition", 1, {seven, {{6, 2, 8}, 2, {}}}, now - 24 * 3600));
+    add(unit("counting", 1, {{{5}, 0, {}}}, now - 24 * 3600 - 600));
+    add(unit("addition", 1, {seven, {{2, 2, 4}, 2, {}}}, now - 3600));
+    add(unit("addition", 1, {seven, {{1, 2, 3}, 2, {}}}, now - 3500, 3));
+    add(unit("addition", 2, {seven, {{5, 4, 9}, 2, {8}}}, now - 3400));
+    add(unit("addition", 2, {sevenOk, {{3, 3, 6}, 2, {}}}, now - 3300, 2));
+    add(unit("counting", 1, {{{7}, 0, {5, 6}}}, now - 3200, 1));
+    add(unit("missing_number", 1, {{{3, 4, 5, 6}, 2, {7}}, {{1, 2, 3}, 0, {}}}, now - 3100));
 }
 
 TEST(ReportInABrowser, ThePageShowsTheModesTheirStarsAndTheFactsToPractise) {
@@ -103,7 +112,10 @@ TEST(ReportInABrowser, ThePageShowsTheModesTheirStarsAndTheFactsToPractise) {
     ASSERT_NE(addition, std::string::npos);
     EXPECT_LT(counting, missing);
     EXPECT_LT(missing, addition);
-    EXPECT_EQ(count(dom, "<svg"), 3u);
+    EXPECT_EQ(count(dom, "<svg"), 4u) << "a chart per mode and one of the last days";
+    EXPECT_EQ(count(dom, "class=\"daytime\""), size_t(mm::REPORT_DAYS)) << "a bar of time per day";
+    EXPECT_NE(dom.find("<dt>tried, not passed yet</dt><dd class=\"tried\">level 1</dd>"), std::string::npos)
+        << "missing number's level 1";
     EXPECT_EQ(count(dom, "class=\"bar\""), 36u + 60u + 60u) << "a bar per level";
     EXPECT_NE(dom.find("<title>level 1: 3 stars</title>"), std::string::npos);
     EXPECT_NE(dom.find("<title>level 2: 2 stars</title>"), std::string::npos);
@@ -119,20 +131,23 @@ TEST(ReportInABrowser, ThePageShowsTheModesTheirStarsAndTheFactsToPractise) {
     const size_t facts = dom.find("<ol class=\"facts\">");
     ASSERT_NE(facts, std::string::npos);
     const std::string list = dom.substr(facts);
-    const size_t a = list.find("<li>7 + 8: 4 tries, 3 wrong</li>"),
-                 b = list.find("<li>count 7: 1 try, 2 wrong</li>"),
-                 c = list.find("<li>3, 4, _, 6: 1 try, 1 wrong</li>"),
-                 d = list.find("<li>5 + 4: 1 try, 1 wrong</li>");
+    const size_t a = list.find("<li>7 + 8: missed 4 of 5 times at the first try, chose 14</li>"),
+                 b = list.find("<li>5 + 4: missed 1 of 1 time at the first try, chose 8</li>"),
+                 c = list.find(
+                     "<li>count 7: missed 1 of 1 time at the first try, chose 5, 6 (2 wrong answers)</li>"),
+                 d = list.find("<li>3, 4, _, 6: missed 1 of 1 time at the first try, chose 7</li>");
     ASSERT_NE(a, std::string::npos) << list;
     ASSERT_NE(b, std::string::npos) << list;
     ASSERT_NE(c, std::string::npos) << list;
     ASSERT_NE(d, std::string::npos) << list;
     EXPECT_LT(a, b);
     EXPECT_LT(b, c);
+    EXPECT_LT(c, d);
     EXPECT_EQ(count(list, "<li>"), 4u);
 
     // A picture of the page for a person: report_page.png in the tests' working directory.
-    const fs::path shot = fs::current_path() / "report_page.png";
+    const char* shots = std::getenv("REPORT_SHOT_DIR");
+    const fs::path shot = (shots ? fs::path(shots) : fs::current_path()) / "report_page.png";
     fs::remove(shot);
     ASSERT_EQ(chromium.screenshot(page, shot), 0);
     const std::string png = mmtest::readFile(shot);

@@ -1,9 +1,12 @@
 // The parents' report from records laid out by hand: what it counts per mode, which facts it
-// lists and how they read, and that reading changes nothing in the data directory.
+// lists and how they read, what it leaves out of a history that cannot be true, what it says
+// of one it cannot read, and that reading changes nothing in the data directory.
 #include "game/report.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -69,13 +72,35 @@ TEST(ReportFacts, EachModeReadsWithItsSign) {
     for (auto& c : cases) EXPECT_EQ(mm::factText(c.mode, c.shown, c.hidden), c.text) << c.mode;
 }
 
+// Reports in a time zone of their own: UTC unless a test says otherwise.
+struct LocalZone {
+    explicit LocalZone(const char* tz = "UTC0") {
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~LocalZone() {
+        ::unsetenv("TZ");
+        ::tzset();
+    }
+};
+
 class ReportOf : public ::testing::Test {
   protected:
+    LocalZone zone;
     mmtest::TempDir tmp;
     engine::RecordStore store{tmp.path()};
+    std::unique_ptr<history::Store> hs;
 
-    void add(const history::Unit& u) { ASSERT_TRUE(history::append(store, u)); }
-    mm::Report report() { return mm::buildReport(store, NOW); }
+    // Each unit with a stay of its own time in its mode's scenes.
+    void add(const history::Unit& u) {
+        if (!hs) hs = std::make_unique<history::Store>(tmp.path(), history::LogFn{});
+        history::Stay stay{0, u.mode, u.date, u.ms};
+        ASSERT_TRUE(hs->append(u, &stay));
+    }
+    mm::Report report() {
+        hs.reset();
+        return mm::buildReport(store, NOW);
+    }
 };
 
 TEST_F(ReportOf, ModesPlayedWithTheirLevelsStarsFinishesAndTime) {
@@ -108,16 +133,26 @@ TEST_F(ReportOf, ModesPlayedWithTheirLevelsStarsFinishesAndTime) {
     EXPECT_EQ(a.finishedLastWeek[1].level, 2);
     EXPECT_EQ(a.msPlayed, 120500);
     EXPECT_EQ(a.msLastWeek, 60500);
-    // Counting has no progress record here, only history: it is listed as a new record reads.
+    EXPECT_EQ(a.exercises, 8);
+    EXPECT_EQ(a.missedFirstTry, 0);
+    EXPECT_EQ(a.lastPlayed, NOW - DAY);
+    // Counting has no progress record here, only history: it is listed as a new record reads,
+    // and its level 3, played without a finish, is tried and not passed yet.
     EXPECT_EQ(r.modes[0].levelsOpen, 1);
     EXPECT_EQ(r.modes[0].msPlayed, 4000);
+    EXPECT_EQ(r.modes[0].triedNotPassed, (std::vector<int>{3}));
+    EXPECT_TRUE(a.triedNotPassed.empty());
 
     const std::string plain = mm::plainReport(r);
     for (const char* line :
          {"Addition\n", "  levels open: 3 of 60\n", "  stars: level 1: 3 stars, level 2: 2 stars\n",
           "  finished in the last 7 days: level 1 (3 stars), level 2 (2 stars)\n",
           "  time played: 2 min 1 s (last 7 days: 1 min 1 s)\n", "Counting\n", "  stars: none yet\n",
-          "  none: no wrong answers so far\n"})
+          "  tried, not passed yet: level 3\n", "  last played: 2026-12-23 12:00\n",
+          "  exercises: 8 solved, 0 missed at the first try (0 wrong answers in all)\n",
+          "  none: no wrong answers so far\n",
+          "  Wed 23 Dec: 31 s, 4 of 4 exercises solved at the first try\n",
+          "  Thu 24 Dec: 4 s, 1 of 1 exercises solved at the first try\n"})
         EXPECT_NE(plain.find(line), std::string::npos) << "missing [" << line << "] in\n" << plain;
 }
 
@@ -137,16 +172,18 @@ TEST_F(ReportOf, TheTenFactsMostOftenMissed) {
     ASSERT_EQ(r.missed.size(), mm::MAX_FACTS);
     EXPECT_EQ(r.missed[0].text, "12 + 10");
     EXPECT_EQ(r.missed[0].tries, 13);
-    EXPECT_EQ(r.missed[0].wrong, 12);
+    EXPECT_EQ(r.missed[0].missed, 12);
+    EXPECT_EQ(r.missed[0].chosen, (std::vector<int>{99}));
     for (size_t i = 1; i < r.missed.size(); ++i)
-        EXPECT_GE(r.missed[i - 1].wrong, r.missed[i].wrong) << "most often missed first";
-    // count 7 (2 tries, 3 wrong) ties with 3 + 10 (4 tries, 3 wrong), goes after it and so out of the ten.
+        EXPECT_GE(r.missed[i - 1].missed, r.missed[i].missed) << "most often missed first";
+    // count 7 (missed once, with three wrong taps) ranks by its one miss, below the ten.
     std::vector<std::string> texts;
     for (auto& f : r.missed) texts.push_back(f.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"12 + 10", "11 + 10", "10 + 10", "9 + 10", "8 + 10", "7 + 10",
                                                "6 + 10", "5 + 10", "4 + 10", "3 + 10"}));
     const std::string plain = mm::plainReport(r);
-    EXPECT_NE(plain.find("  12 + 10: 13 tries, 12 wrong\n"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("  12 + 10: missed 12 of 13 times at the first try, chose 99\n"), std::string::npos)
+        << plain;
     EXPECT_EQ(plain.find("  0 + 1:"), std::string::npos) << "a fact never missed is no fact to practise";
 }
 
@@ -160,7 +197,11 @@ TEST_F(ReportOf, TiesGoToTheFactShownMoreOften) {
     EXPECT_EQ(r.missed[0].text, "2 + 3");
     EXPECT_EQ(r.missed[0].tries, 3);
     EXPECT_EQ(r.missed[1].text, "count 7");
-    EXPECT_NE(mm::plainReport(r).find("  count 7: 1 try, 2 wrong\n"), std::string::npos);
+    EXPECT_EQ(r.missed[0].chosen, (std::vector<int>{4, 6}));
+    EXPECT_NE(mm::plainReport(r).find(
+                  "  count 7: missed 1 of 1 time at the first try, chose 5, 6 (2 wrong answers)\n"),
+              std::string::npos)
+        << mm::plainReport(r);
 }
 
 TEST_F(ReportOf, ADataDirectoryIsReadNotChanged) {
@@ -174,14 +215,129 @@ TEST_F(ReportOf, ADataDirectoryIsReadNotChanged) {
             files[e.path().filename()] = mmtest::readFile(e.path());
         return files;
     };
+    hs.reset();
     const auto before = listing();
     mm::AppOptions o;
     o.dataDir = tmp.path();
     std::ostringstream out, err;
     EXPECT_EQ(mm::runReport(o, out, err), 0);
-    EXPECT_EQ(listing(), before);
+    // SQLite's shared-memory index and empty log beside the history are all a reader adds.
+    auto after = listing();
+    after.erase("mathmeadow_history.sqlite-wal");
+    after.erase("mathmeadow_history.sqlite-shm");
+    EXPECT_EQ(after, before);
     EXPECT_NE(out.str().find("Addition"), std::string::npos);
     EXPECT_EQ(out.str().find("Subtraction"), std::string::npos) << "an unreadable record is no play";
+}
+
+// Hand-made hostile histories: a file whose tables take any value (the game's own are
+// strict), odd values in each column, and one good unit among them.
+TEST_F(ReportOf, WhatCannotBeTrueIsLeftOutAndCounted) {
+    {
+        engine::sql::Db db;
+        ASSERT_TRUE(db.open(tmp.path() / history::FILE_NAME, false));
+        ASSERT_TRUE(
+            db.exec("CREATE TABLE units(id INTEGER PRIMARY KEY, mode, level, date, ms, finished, stars);"
+                    "CREATE TABLE exercises(unit, pos, shown, hidden, wrong_count);"
+                    "CREATE TABLE wrong_answers(unit, exercise, pos, value);"
+                    "CREATE TABLE stays(id INTEGER PRIMARY KEY, mode, date, ms);"
+                    "CREATE TABLE imports(id INTEGER PRIMARY KEY, date, file, units, dropped);"
+                    "PRAGMA application_id = 1296910385; PRAGMA user_version = 1;"));
+        const std::string now = std::to_string(NOW);
+        const std::string sql =
+            // 1: good. 2: ms 1e308. 3: level 1e20. 4: stars 2^31-1. 5: 100007 wrong answers.
+            // 6: a level of text. 7: an unknown mode. 8: three exercises. 9: hidden past the numbers.
+            // 10: wrong answers the count does not match. 11: a level past the mode's 60.
+            "INSERT INTO units VALUES(1,'addition',2," + now + ",5000,0,0),(2,'addition',2," + now +
+            ",1e308,0,0),(3,'addition',1e20," + now + ",5000,0,0),(4,'addition',2," + now +
+            ",5000,1,2147483647),(5,'addition',2," + now + ",5000,0,0),(6,'addition','x'," + now +
+            ",5000,0,0),(7,'juggling',2," + now + ",5000,0,0),(8,'addition',2," + now +
+            ",5000,0,0),(9,'addition',2," + now + ",5000,0,0),(10,'addition',2," + now +
+            ",5000,0,0),(11,'addition',61," + now +
+            ",5000,0,0);"
+            "INSERT INTO exercises SELECT id, 0, '7,8,15', 2, CASE id WHEN 5 THEN 100007 WHEN 10 THEN 2 ELSE "
+            "1 END"
+            " FROM units; INSERT INTO exercises SELECT id, 1, '1,2,3', CASE id WHEN 9 THEN 7 ELSE 2 END, 0 "
+            "FROM units;"
+            "INSERT INTO exercises VALUES(8, 2, '1,1,2', 2, 0);"
+            "INSERT INTO wrong_answers SELECT id, 0, 0, 14 FROM units WHERE id <> 5;"
+            "INSERT INTO stays VALUES(1,'addition'," +
+            now + ",60000),(2,'addition'," + now + ",1e308),(3,'addition'," + now + ",-5),(4,'addition'," +
+            now + ",999999999999);";
+        ASSERT_TRUE(db.exec(sql.c_str())) << db.error();
+    }
+    mm::Report r = report();
+    EXPECT_FALSE(r.historyUnreadable) << r.historyCause;
+    EXPECT_EQ(r.leftOut, 10 + 3);
+    ASSERT_EQ(r.modes.size(), 1u);
+    const mm::ModeReport& a = r.modes[0];
+    EXPECT_EQ(a.exercises, 2);
+    EXPECT_EQ(a.missedFirstTry, 1);
+    EXPECT_EQ(a.wrongAnswers, 1);
+    EXPECT_EQ(a.msPlayed, 60000);
+    EXPECT_TRUE(a.finishedLastWeek.empty());
+    ASSERT_EQ(r.missed.size(), 1u);
+    EXPECT_EQ(r.missed[0].tries, 1);
+    const std::string plain = mm::plainReport(r);
+    EXPECT_NE(plain.find("13 entries of the history could not be true"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("2147483647"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("-9223372036854775808"), std::string::npos) << plain;
+}
+
+TEST_F(ReportOf, AHistoryThatCannotBeReadIsSaidSo) {
+    mmtest::writeFile(tmp.path() / history::FILE_NAME, std::string(4096, 'x'));
+    mmtest::writeFile(tmp.path() / "mathmeadow_history.sqlite.corrupt-20261220-101010", "earlier");
+    mm::AppOptions o;
+    o.dataDir = tmp.path();
+    std::ostringstream out, err;
+    EXPECT_EQ(mm::runReport(o, out, err), 1);
+    EXPECT_NE(err.str().find("could not be read"), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("The exercise history could not be read (file is not a database)"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("mathmeadow_history.sqlite.corrupt-20261220-101010"), std::string::npos);
+    EXPECT_EQ(out.str().find("Nothing played yet"), std::string::npos) << "no play is not what we know";
+    EXPECT_EQ(mmtest::readFile(tmp.path() / history::FILE_NAME), std::string(4096, 'x'));
+}
+
+// The parent's own time zone: the date line, the last play and the day a unit falls on.
+TEST_F(ReportOf, TimesAreInTheLocalTimeZone) {
+    LocalZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    // 23:30 UTC on the 23rd is half past midnight on the 24th in Berlin.
+    add(unit("counting", 1, {{{4}, 0, {3, 5}}}, 2000, NOW - 12 * 3600 - 1800));
+    add(unit("counting", 1, {{{4}, 0, {3}}}, 2000, NOW - 12 * 3600 - 1800));
+    add(unit("counting", 1, {{{4}, 0, {1}}}, 2000, NOW - 12 * 3600 - 1800));
+    mm::Report r = report();
+    const std::string plain = mm::plainReport(r);
+    for (const char* line :
+         {"as of 2026-12-24 13:00 CET\n", "  last played: 2026-12-24 00:30\n",
+          "  Thu 24 Dec: 6 s, 0 of 3 exercises solved at the first try\n",
+          "  count 4: missed 3 of 3 times at the first try, chose 3, 5, 1 (4 wrong answers)\n"})
+        EXPECT_NE(plain.find(line), std::string::npos) << "missing [" << line << "] in\n" << plain;
+    ASSERT_EQ(r.days.size(), size_t(mm::REPORT_DAYS));
+    EXPECT_EQ(r.days.back().exercises, 3);
+    EXPECT_EQ(r.days[r.days.size() - 2].exercises, 0);
+}
+
+TEST(ReportForget, SaysWhatItRemovedAndKeepsTheStars) {
+    mmtest::TempDir tmp;
+    {
+        engine::RecordStore store(tmp.path());
+        progressRecord(store, "zorblm_levels_addition", {false, false}, {3, 0});
+        history::Store hs(tmp.path(), {});
+        ASSERT_TRUE(hs.append(unit("addition", 1, {sum(1, 1)}, 1000, NOW)));
+    }
+    mm::AppOptions o;
+    o.dataDir = tmp.path();
+    std::ostringstream out, err;
+    EXPECT_EQ(mm::runForgetHistory(o, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("removed " + (tmp.path() / history::FILE_NAME).string()), std::string::npos)
+        << out.str();
+    EXPECT_FALSE(fs::exists(tmp.path() / history::FILE_NAME));
+    EXPECT_TRUE(fs::exists(tmp.path() / "zorblm_levels_addition.json"));
+    std::ostringstream out2, err2;
+    EXPECT_EQ(mm::runForgetHistory(o, out2, err2), 0);
+    EXPECT_NE(out2.str().find("no exercise history"), std::string::npos) << out2.str();
 }
 
 TEST(ReportProfiles, AProfileNeverPlayedIsSaidSoWithTheOnesThereAre) {

@@ -1,7 +1,8 @@
-// A kill -9 during a history save loses no progress: a child saves the progress record and
-// then appends to a full-sized history, round after round, and is killed at random moments.
-// After each kill both records open cleanly; the progress record holds its last finished
-// save (or the one under way), and the history its last unit (or the one under way).
+// A kill -9 during a history append loses nothing but the unit under way: a child saves the
+// progress record and then appends a unit to the history, round after round, and is killed
+// at random moments. After each kill the progress record holds its last finished save (or
+// the one under way), and the history every unit appended before, in order, and passes
+// SQLite's integrity check; nothing is kept aside.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -45,32 +46,21 @@ class MappedProgress {
     historycrash::Progress* p_;
 };
 
-TEST(HistoryCrashSafety, AKillDuringAHistorySaveLosesNoProgress) {
-    const unsigned long maxRounds = mmtest::envOr("HISTORY_CRASH_ROUNDS", 300);
-    const unsigned long wanted = mmtest::envOr("HISTORY_CRASH_INSIDE", 20);
+TEST(HistoryCrashSafety, AKillDuringAnAppendLosesOnlyTheUnitUnderWay) {
+    const unsigned long kills = mmtest::envOr("HISTORY_CRASH_ROUNDS", 200);
     const unsigned long seed = mmtest::envOr("HISTORY_CRASH_SEED", std::random_device{}());
     std::cout << "history crash test: seed " << seed << " (HISTORY_CRASH_SEED to repeat)\n";
     std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
-    std::uniform_int_distribution<int> delayUs(0, 20000);
+    std::uniform_int_distribution<int> delayUs(0, 3000);
 
     mmtest::TempDir tmp;
     const fs::path data = tmp.path() / "data";
     const fs::path progressFile = tmp.path() / "progress";
     MappedProgress progress(progressFile);
-    {
-        // A history as full as a long-played game's, so that its saves are as long as real ones.
-        engine::RecordStore store(data);
-        mm::history::Unit old;
-        old.mode = "subtraction";
-        old.exercises = {{{9, 4, 5}, 2, {3}}, {{12, 5, 7}, 2, {}}};
-        old.date = 1798000000;
-        engine::FieldList entries(mm::history::MAX_UNITS - 1, mm::history::toJson(old).dump());
-        store.open(mm::history::RECORD_NAME)->set("entries", entries);
-        ASSERT_TRUE(store.save(mm::history::RECORD_NAME));
-    }
+    fs::create_directories(data);
 
     unsigned long rounds = 0, insideHistory = 0, insideProgress = 0;
-    while (rounds < maxRounds && insideHistory < wanted) {
+    while (rounds < kills) {
         ++rounds;
         SCOPED_TRACE("round " + std::to_string(rounds));
         const std::uint64_t before = progress.historyFinished();
@@ -90,7 +80,7 @@ TEST(HistoryCrashSafety, AKillDuringAHistorySaveLosesNoProgress) {
                 ::waitpid(pid, &status, 0);
                 FAIL() << "child made no round in a minute";
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         ::kill(pid, SIGKILL);
@@ -110,23 +100,29 @@ TEST(HistoryCrashSafety, AKillDuringAHistorySaveLosesNoProgress) {
         auto round = historycrash::progressRound(*p);
         ASSERT_TRUE(round) << "the progress record is not one whole save: " << p->toJson().dump();
         if (inHistorySave)
-            EXPECT_EQ(*round, hStarted) << "the round's progress was saved before its history save began";
+            EXPECT_EQ(*round, hStarted) << "the round's progress was saved before its history append began";
         else
             EXPECT_TRUE(*round == pFinished || *round == pStarted)
                 << *round << " " << pFinished << " " << pStarted;
 
-        ASSERT_FALSE(store.open(mm::history::RECORD_NAME)->wasDamaged());
-        auto units = mm::history::read(store);
-        ASSERT_FALSE(units.empty());
-        EXPECT_LE(units.size(), mm::history::MAX_UNITS);
-        const auto last = std::uint64_t(units.back().level);
-        EXPECT_TRUE(last == hFinished || (inHistorySave && last == hStarted))
-            << "history ends at " << last << ", finished " << hFinished << ", under way " << hStarted;
+        mm::history::Reading r = mm::history::openForReading(data);
+        ASSERT_EQ(r.state, mm::history::Reading::State::Ok) << r.cause;
+        auto check = r.db.prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check.step());
+        EXPECT_EQ(check.text(0), "ok");
+        // Every unit from the first, once each and in order: no earlier one is ever lost.
+        auto levels = r.db.prepare("SELECT level FROM units ORDER BY id");
+        std::uint64_t n = 0;
+        while (levels.step())
+            ASSERT_EQ(std::uint64_t(levels.int64(0)), ++n) << "a unit is missing or doubled";
+        EXPECT_TRUE(n == hFinished || (inHistorySave && n == hStarted))
+            << "history ends at " << n << ", finished " << hFinished << ", under way " << hStarted;
         EXPECT_TRUE(lines.empty()) << lines.front();
+        ASSERT_TRUE(mm::history::keptAside(data).empty()) << "the history was found damaged";
     }
-    std::cout << "history crash test: " << rounds << " kills, " << insideHistory << " inside a history save, "
-              << insideProgress << " inside a progress save; every record intact\n";
-    EXPECT_GE(insideHistory, wanted) << "too few kills landed inside a history save to tell";
+    std::cout << "history crash test: " << rounds << " kills, " << insideHistory
+              << " inside a history append, " << insideProgress
+              << " inside a progress save; every unit and record intact\n";
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
-// The exercise history: its entry format, its bounds, what it keeps of entries it does not
-// know, and that nothing wrong with it ever reaches the progress records.
+// The exercise history: its SQLite store, the old record it takes in once, what it does
+// with a file that is no history of this game, a data directory that cannot be written,
+// and that nothing wrong with it ever reaches the progress records.
 #include "progress/history.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -38,18 +43,16 @@ struct Lines {
     }
 };
 
-// The entries list of the history's file, as texts.
-std::vector<std::string> storedEntries(const engine::RecordStore& store) {
-    std::vector<std::string> out;
-    auto j = store.readStored(history::RECORD_NAME);
-    if (j && j->contains("entries"))
-        for (auto& e : (*j)["entries"]) out.push_back(e.get<std::string>());
-    return out;
+fs::path oldRecord(const fs::path& dir) {
+    return dir / "mathmeadow_history.json";
 }
 
-void writeEntries(const fs::path& dir, const std::vector<std::string>& texts) {
-    fs::create_directories(dir);
-    mmtest::writeFile(dir / (std::string(history::RECORD_NAME) + ".json"), json{{"entries", texts}}.dump());
+std::vector<std::string> namesIn(const fs::path& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 TEST(HistoryFormat, AnEntryReadsBackAsItWasWritten) {
@@ -104,70 +107,120 @@ TEST(HistoryFormat, EntriesThisVersionCannotReadAreRefused) {
     EXPECT_FALSE(history::fromJson(json::array()));
 }
 
-TEST(HistoryStore, KeepsTheLatestUnitsOnly) {
+TEST(HistoryStore, UnitsAndStaysReadBackAsWritten) {
     mmtest::TempDir tmp;
-    std::vector<std::string> full;
-    for (size_t i = 1; i <= history::MAX_UNITS; ++i)
-        full.push_back(history::toJson(additionUnit(int(i))).dump());
-    writeEntries(tmp.path(), full);
-
-    engine::RecordStore store(tmp.path());
-    ASSERT_TRUE(history::append(store, additionUnit(9999)));
-    auto units = history::read(store);
-    ASSERT_EQ(units.size(), history::MAX_UNITS);
-    EXPECT_EQ(units.front().level, 2) << "the oldest went";
-    EXPECT_EQ(units.back().level, 9999);
-}
-
-TEST(HistoryStore, NeverOutgrowsWhatTheStoreCanReadBack) {
-    // Entries far larger than the game's own (a later version's extra field), as many as
-    // still fit: 5,000 of them would be several megabytes, past what the store reads back.
-    mmtest::TempDir tmp;
-    json big = history::toJson(additionUnit(1));
-    // Quotes, backslashes and control characters cost more than a byte each in the file.
-    std::string notes(300, 'x');
-    for (int i = 0; i < 60; ++i) notes += "\"\\\n\t\x01";
-    big["notes"] = notes;
-    const size_t each = json(big.dump()).dump().size() + 1;
-    // One more than fit: the file is still one the store reads, but the next unit must make room.
-    std::vector<std::string> texts(history::MAX_ENTRY_BYTES / each + 1, big.dump());
-    writeEntries(tmp.path(), texts);
-
     Lines lines;
-    engine::RecordStore store(tmp.path(), lines.fn());
-    ASSERT_TRUE(history::append(store, additionUnit(77)));
+    {
+        history::Store store(tmp.path(), lines.fn());
+        ASSERT_TRUE(store.isOpen());
+        history::Unit a = additionUnit(3, {14, 9}, {});
+        a.finished = true;
+        a.stars = 2;
+        history::Stay stay{0, "addition", NOON - 60, 30000};
+        ASSERT_TRUE(store.append(a, &stay));
+        EXPECT_GT(stay.id, 0) << "the stay is written with the unit";
+        stay.ms = 45000;
+        ASSERT_TRUE(store.append(additionUnit(4), &stay));
+        history::Unit tap;
+        tap.mode = "counting";
+        tap.level = 2;
+        tap.exercises = {{{5}, 0, {4, 6, 4}}};
+        tap.date = NOON + 5;
+        ASSERT_TRUE(store.append(tap));
+    }
     EXPECT_TRUE(lines.lines.empty()) << lines.lines.front();
-    EXPECT_LE(fs::file_size(store.fileOf(history::RECORD_NAME)), engine::kMaxRecordBytes);
-    engine::RecordStore again(tmp.path(), lines.fn());
-    ASSERT_FALSE(again.open(history::RECORD_NAME)->wasDamaged());
-    EXPECT_TRUE(lines.lines.empty()) << lines.lines.front();
-    auto texts2 = storedEntries(again);
-    ASSERT_FALSE(texts2.empty());
-    size_t bytes = 0;
-    for (auto& t : texts2) bytes += json(t).dump().size() + 1;
-    EXPECT_LE(bytes, history::MAX_ENTRY_BYTES);
-    EXPECT_GE(texts2.size(), texts.size() - 2) << "only as many old entries went as made room";
-    EXPECT_LT(texts2.size(), texts.size() + 1) << "old entries made room for the new one";
-    EXPECT_EQ(history::read(again).back().level, 77);
+    auto units = history::read(tmp.path());
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0].exercises, (additionUnit(3, {14, 9}, {}).exercises));
+    EXPECT_EQ(units[0].ms, 8123);
+    EXPECT_EQ(units[0].date, NOON);
+    EXPECT_TRUE(units[0].finished);
+    EXPECT_EQ(units[0].stars, 2);
+    EXPECT_FALSE(units[1].finished);
+    EXPECT_EQ(units[1].level, 4);
+    EXPECT_EQ(units[2].exercises, (std::vector<history::Exercise>{{{5}, 0, {4, 6, 4}}}));
+
+    history::Reading r = history::openForReading(tmp.path());
+    ASSERT_EQ(r.state, history::Reading::State::Ok);
+    EXPECT_EQ(r.db.queryInt("PRAGMA user_version"), history::SCHEMA_VERSION);
+    EXPECT_EQ(r.db.queryInt("PRAGMA application_id"), history::APPLICATION_ID);
+    EXPECT_EQ(r.db.queryInt("SELECT count(*) FROM stays"), 1) << "one stay, updated in place";
+    EXPECT_EQ(r.db.queryInt("SELECT ms FROM stays"), 45000);
 }
 
-TEST(HistoryStore, EntriesOfALaterVersionAreKeptAsTheyWere) {
+TEST(HistoryStore, TextIsBoundNeverSpliced) {
     mmtest::TempDir tmp;
-    json mine = history::toJson(additionUnit(1));
-    mine["mood"] = "happy";  // a field this version does not know
-    json later = {{"version", 2}, {"mode", "addition"}, {"anything", json::array({1, 2})}};
-    writeEntries(tmp.path(), {mine.dump(), later.dump()});
+    history::Unit u = additionUnit(1);
+    u.mode = "x'); DROP TABLE units; --";
+    {
+        history::Store store(tmp.path(), {});
+        ASSERT_TRUE(store.append(u));
+        ASSERT_TRUE(store.append(additionUnit(2)));
+    }
+    auto units = history::read(tmp.path());
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0].mode, u.mode);
+}
 
-    engine::RecordStore store(tmp.path());
-    ASSERT_TRUE(history::append(store, additionUnit(2)));
-    auto texts = storedEntries(store);
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0], mine.dump());
-    EXPECT_EQ(texts[1], later.dump());
-    auto units = history::read(store);
-    ASSERT_EQ(units.size(), 2u) << "the later version's entry is kept, not read";
-    EXPECT_EQ(units[0].level, 1);
-    EXPECT_EQ(units[1].level, 2);
+TEST(HistoryStore, TwoGamesOnOneDirectoryKeepEveryUnit) {
+    mmtest::TempDir tmp;
+    {
+        history::Store a(tmp.path(), {}), b(tmp.path(), {});
+        for (int i = 1; i <= 8; ++i) {
+            ASSERT_TRUE(a.append(additionUnit(i)));
+            ASSERT_TRUE(b.append(additionUnit(100 + i)));
+        }
+    }
+    EXPECT_EQ(history::read(tmp.path()).size(), 16u);
+}
+
+// The old record: every readable entry is taken in once, the file itself is kept aside
+// byte for byte (unreadable entries and all), and a second start takes nothing in again.
+TEST(HistoryImport, TheOldRecordIsTakenInOnceAndKeptAside) {
+    mmtest::TempDir tmp;
+    json finished = history::toJson(additionUnit(2));
+    finished["finished"] = true;
+    finished["stars"] = 3;
+    json later = {{"version", 2}, {"mode", "addition"}};
+    // A nested list, a text with a byte that is no UTF-8, a lone surrogate, a text that is no JSON.
+    const std::string bytes = "{\"entries\":[" + json(history::toJson(additionUnit(1)).dump()).dump() + "," +
+                              json(finished.dump()).dump() + ",[[1]],\"\xff\\u0001\",\"\\ud800\"," +
+                              json(later.dump()).dump() + ",\"not json\"]}";
+    mmtest::writeFile(oldRecord(tmp.path()), bytes);
+    Lines lines;
+    { history::Store store(tmp.path(), lines.fn()); }
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_NE(lines.lines[0].find("took in 2 units"), std::string::npos) << lines.lines[0];
+    EXPECT_NE(lines.lines[0].find("5 entries unreadable"), std::string::npos) << lines.lines[0];
+    EXPECT_FALSE(fs::exists(oldRecord(tmp.path())));
+    auto aside = namesIn(tmp.path(), "mathmeadow_history.json.imported-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(mmtest::readFile(tmp.path() / aside[0]), bytes) << "nothing of the old file is lost";
+    auto units = history::read(tmp.path());
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[1].stars, 3);
+    { history::Store again(tmp.path(), lines.fn()); }
+    EXPECT_EQ(history::read(tmp.path()).size(), 2u) << "taken in once";
+    EXPECT_EQ(lines.lines.size(), 1u);
+
+    // Kept aside by a game killed before it took the file in: the next start takes it in.
+    mmtest::writeFile(tmp.path() / "mathmeadow_history.json.imported-20261224-120000",
+                      "{\"entries\":[" + json(history::toJson(additionUnit(9)).dump()).dump() + "]}");
+    { history::Store third(tmp.path(), lines.fn()); }
+    units = history::read(tmp.path());
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[2].level, 9);
+}
+
+TEST(HistoryImport, TheReportReadsAnOldRecordNotYetTakenInWithoutTouchingIt) {
+    mmtest::TempDir tmp;
+    const std::string bytes = "{\"entries\":[" + json(history::toJson(additionUnit(7)).dump()).dump() + "]}";
+    mmtest::writeFile(oldRecord(tmp.path()), bytes);
+    auto units = history::read(tmp.path());
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].level, 7);
+    EXPECT_EQ(mmtest::readFile(oldRecord(tmp.path())), bytes);
+    EXPECT_FALSE(fs::exists(tmp.path() / history::FILE_NAME));
 }
 
 // Progress records of a played game, as bytes, to compare after the history went wrong.
@@ -184,53 +237,144 @@ struct PlayedProgress {
         store.save("zorblm_levels_addition");
         progressBytes = mmtest::readFile(store.fileOf("zorblm_levels_addition"));
     }
-    fs::path historyFile() const { return tmp.path() / (std::string(history::RECORD_NAME) + ".json"); }
-    size_t keptAside() const {
-        size_t n = 0;
-        for (auto& e : fs::directory_iterator(tmp.path()))
-            n += e.path().filename().string().rfind(std::string(history::RECORD_NAME) + ".json.corrupt-",
-                                                    0) == 0;
-        return n;
-    }
+    fs::path historyFile() const { return tmp.path() / history::FILE_NAME; }
+    std::string progressNow() const { return mmtest::readFile(tmp.path() / "zorblm_levels_addition.json"); }
 };
 
-TEST(HistoryStore, ADamagedHistoryStartsAgainAndLeavesProgressAsItWas) {
+// An SQLite file of another program, with a table of its own.
+std::string foreignDatabase(const fs::path& dir) {
+    const fs::path file = dir / "other.sqlite";
+    {
+        engine::sql::Db db;
+        EXPECT_TRUE(db.open(file, false));
+        EXPECT_TRUE(db.exec("CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('mine')"));
+    }
+    std::string bytes = mmtest::readFile(file);
+    fs::remove(file);
+    return bytes;
+}
+
+TEST(HistoryStore, AFileThatIsNoHistoryIsKeptAsideAndANewOneBegins) {
     struct Case {
         const char* what;
         std::string bytes;
         bool keptAside;
     } cases[] = {
-        {"cut short", R"({"entries":["{\"version\":1,)", true},
-        {"not JSON", "\x01\x02 garbage", true},
-        {"entries that are no list", R"({"entries":42})", true},
-        {"items that are no text", R"({"entries":[1,true]})", false},
+        {"not a database", "\x01\x02 garbage, not a database at all, long enough to be read as one", true},
+        {"another program's database", {}, true},
+        {"empty", "", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlayedProgress played;
-        mmtest::writeFile(played.historyFile(), c.bytes);
+        std::string bytes = c.bytes;
+        if (std::string(c.what) == "another program's database") bytes = foreignDatabase(played.tmp.path());
+        mmtest::writeFile(played.historyFile(), bytes);
         Lines lines;
         {
-            engine::RecordStore store(played.tmp.path(), lines.fn());
-            ASSERT_TRUE(history::append(store, additionUnit(5), lines.fn()));
+            history::Store store(played.tmp.path(), lines.fn());
+            ASSERT_TRUE(store.append(additionUnit(5)));
         }
-        EXPECT_EQ(mmtest::readFile(played.tmp.path() / "zorblm_levels_addition.json"), played.progressBytes);
-        engine::RecordStore after(played.tmp.path());
-        auto units = history::read(after);
+        EXPECT_EQ(played.progressNow(), played.progressBytes);
+        auto units = history::read(played.tmp.path());
         ASSERT_EQ(units.size(), 1u);
         EXPECT_EQ(units[0].level, 5);
-        EXPECT_EQ(played.keptAside(), c.keptAside ? 1u : 0u) << "the damaged file is kept for a look";
-        EXPECT_FALSE(lines.lines.empty()) << "one line says what happened";
+        auto aside = namesIn(played.tmp.path(), "mathmeadow_history.sqlite.corrupt-");
+        if (c.keptAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(mmtest::readFile(played.tmp.path() / aside[0]), bytes) << "kept as it was";
+            ASSERT_EQ(lines.lines.size(), 1u);
+            EXPECT_NE(lines.lines[0].find(aside[0]), std::string::npos) << lines.lines[0];
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_TRUE(lines.lines.empty());
+        }
     }
 }
 
-TEST(HistoryStore, ReadingChangesNothing) {
+TEST(HistoryStore, AFileOfANewerGameIsLeftAlone) {
     PlayedProgress played;
-    mmtest::writeFile(played.historyFile(), "not a record");
-    engine::RecordStore store(played.tmp.path());
-    EXPECT_TRUE(history::read(store).empty());
-    EXPECT_EQ(mmtest::readFile(played.historyFile()), "not a record");
-    EXPECT_EQ(played.keptAside(), 0u);
+    {
+        engine::sql::Db db;
+        ASSERT_TRUE(db.open(played.historyFile(), false));
+        ASSERT_TRUE(history::migrate(db));
+        ASSERT_TRUE(db.exec("PRAGMA user_version = 99"));
+    }
+    const std::string before = mmtest::readFile(played.historyFile());
+    Lines lines;
+    {
+        history::Store store(played.tmp.path(), lines.fn());
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_FALSE(store.append(additionUnit(1)));
+        EXPECT_FALSE(store.append(additionUnit(2)));
+    }
+    ASSERT_EQ(lines.lines.size(), 1u);
+    EXPECT_NE(lines.lines[0].find("newer"), std::string::npos) << lines.lines[0];
+    EXPECT_EQ(mmtest::readFile(played.historyFile()), before);
+    EXPECT_TRUE(namesIn(played.tmp.path(), "mathmeadow_history.sqlite.corrupt-").empty());
+}
+
+TEST(HistoryStore, AReadOnlyDataDirectoryCostsOnlyTheHistory) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    PlayedProgress played;
+    fs::permissions(played.tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    Lines lines;
+    {
+        history::Store store(played.tmp.path(), lines.fn());
+        EXPECT_FALSE(store.append(additionUnit(1)));
+        EXPECT_FALSE(store.append(additionUnit(2)));
+    }
+    fs::permissions(played.tmp.path(), fs::perms::owner_all);
+    EXPECT_EQ(lines.lines.size(), 1u);
+    EXPECT_EQ(played.progressNow(), played.progressBytes);
+}
+
+// A disk that fills during play: the appends fail with one log line in all, and the progress
+// record still saves. Run in a child, whose file size limit stands in for the full disk.
+TEST(HistoryStore, AFullDiskCostsOnlyTheHistoryWithOneLine) {
+    PlayedProgress played;
+    const fs::path dir = played.tmp.path();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int lines = 0;
+        history::Store store(dir, [&lines](const std::string&) { ++lines; });
+        if (!store.isOpen()) _exit(10);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int failures = 0;
+        for (int i = 0; i < 3000 && failures < 20; ++i)
+            failures += !store.append(additionUnit(1, {1, 2, 3, 4}));
+        if (failures < 20) _exit(11);
+        engine::RecordStore records(dir);
+        records.open("zorblm_levels_addition")->set("currentPage", 2);
+        if (!records.save("zorblm_levels_addition")) _exit(12);
+        _exit(lines == 1 ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 not opened, 11 never full, 12 progress not saved, 13 not one line";
+    EXPECT_FALSE(history::read(dir).empty()) << "what was written before stays";
+}
+
+TEST(HistoryForget, RemovesTheHistoryAndWhatIsKeptAsideButNoProgress) {
+    PlayedProgress played;
+    {
+        history::Store store(played.tmp.path(), {});
+        ASSERT_TRUE(store.append(additionUnit(1)));
+    }
+    mmtest::writeFile(played.tmp.path() / "mathmeadow_history.sqlite.corrupt-20261224-120000", "old");
+    mmtest::writeFile(played.tmp.path() / "mathmeadow_history.json.imported-20261224-120000", "{}");
+    std::string error;
+    auto removed = history::forget(played.tmp.path(), error);
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_GE(removed.size(), 3u);
+    EXPECT_TRUE(namesIn(played.tmp.path(), "mathmeadow_history").empty());
+    EXPECT_EQ(played.progressNow(), played.progressBytes);
+    EXPECT_TRUE(history::read(played.tmp.path()).empty());
 }
 
 TEST(HistoryDate, TextAndBack) {
@@ -279,7 +423,7 @@ TEST(HistoryTapUnit, RecordsTheCountTheWrongTapsTheTimeAndTheDate) {
         EXPECT_EQ(fidget.front(), 0);
         EXPECT_EQ(fidget.back(), int(history::MAX_WRONG_PER_EXERCISE) - 1);
         // Next to the progress records, in the game's data directory.
-        EXPECT_TRUE(fs::exists(app.dataDir() / "mathmeadow_history.json"));
+        EXPECT_TRUE(fs::exists(app.dataDir() / "mathmeadow_history.sqlite"));
     }
     history::setClock({});
 }

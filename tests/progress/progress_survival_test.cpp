@@ -23,6 +23,7 @@
 #include "app/globals.h"
 #include "engine/platform/runtime.h"
 #include "engine/store/record_format.h"
+#include "progress/history.h"
 #include "progress/level_manager.h"
 #include "progress_test_util.h"
 #include "support/test_app.h"
@@ -569,6 +570,12 @@ TEST_F(FailingDisk, AReadOnlyDiskLosesNoProgress) {
     };
     if (!remount(MS_RDONLY) || !remount(0))
         GTEST_SKIP() << "cannot make the bind mount read-only (" << std::strerror(errno) << ")";
-    playThrough([&] { ASSERT_TRUE(remount(MS_RDONLY)) << std::strerror(errno); },
+    playThrough(
+        [&] {
+            // The history's open database would keep the mount busy (a disk the kernel turns
+            // read-only is not asked); the game opens it again at its next unit.
+            mm::history::closeGame();
+            ASSERT_TRUE(remount(MS_RDONLY)) << std::strerror(errno);
+        },
                 [&] { ASSERT_TRUE(remount(0)) << std::strerror(errno); });
 }

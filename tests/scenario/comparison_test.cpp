@@ -226,9 +226,14 @@ TEST_F(ComparisonScenario, AVisitWithWrongTapsGoesIntoTheHistoryWithItsCount) {
     ASSERT_EQ(r.missed.size(), 1u);
     EXPECT_EQ(r.missed[0].text, "match " + std::to_string(count));
     EXPECT_EQ(r.missed[0].tries, 1);
+    EXPECT_EQ(r.missed[0].missed, 1);
     EXPECT_EQ(r.missed[0].wrong, 2);
-    EXPECT_NE(mm::plainReport(r).find("  match " + std::to_string(count) + ": 1 try, 2 wrong\n"),
-              std::string::npos);
+    EXPECT_EQ(r.missed[0].chosen, wrong);
+    EXPECT_NE(mm::plainReport(r).find("  match " + std::to_string(count) +
+                                      ": missed 1 of 1 time at the first try, chose " + std::to_string(wrong[0]) +
+                                      ", " + std::to_string(wrong[1]) + " (2 wrong answers)\n"),
+              std::string::npos)
+        << mm::plainReport(r);
 }
 
 TEST_F(ComparisonScenario, ASecondReleaseOfTheNextButtonChangesNothing) {

@@ -164,9 +164,18 @@ class Parents : public ::testing::Test {
 TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
     TestApp app;
     Played played;
+    // Time in the mode's scenes by the control mode's clock: from the chooser's arrival to
+    // the menu's, the feedback, next buttons, fades and celebrations all included.
+    DragMatchPlayer player{[&app](const std::string& c) { return app.cmd(c); }};
+    app.rt().scenes().gotoScene(CHOOSER);
+    ASSERT_TRUE(player.waitForScene(CHOOSER));
+    const double enteredAt = app.state()["time"].get<double>();
     playTwoLevels(app, played);
     ASSERT_FALSE(HasFatalFailure());
     const double playedMs = app.rt().now();
+    app.rt().scenes().gotoScene("scene_menu");
+    ASSERT_TRUE(player.waitForScene("scene_menu"));
+    const double inModeMs = app.state()["time"].get<double>() - enteredAt;
 
     // The history: one unit per pair, with the values dropped on each card.
     auto units = history::read(app.rt().store());
@@ -198,7 +207,10 @@ TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
     ASSERT_EQ(a.finishedLastWeek.size(), 2u);
     EXPECT_EQ(a.finishedLastWeek[0].level, 1);
     EXPECT_EQ(a.finishedLastWeek[1].level, 2);
-    EXPECT_EQ(a.msPlayed, ms);
+    EXPECT_NEAR(a.msPlayed, inModeMs, 0.1 * inModeMs) << "time played, against the clock";
+    EXPECT_GT(a.msPlayed, ms * 1.5) << "more than the visits' time to their answers";
+    EXPECT_EQ(a.exercises, 40);
+    EXPECT_EQ(a.lastPlayed, clock.at);
 
     // Exactly the facts dropped wrongly on, with their tries over both levels.
     std::map<std::string, std::pair<int, int>> expected, reported;
@@ -207,7 +219,11 @@ TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
     for (auto& f : r.missed) reported[f.text] = {f.tries, f.wrong};
     EXPECT_EQ(reported, expected);
     EXPECT_FALSE(expected.empty());
-    for (size_t i = 1; i < r.missed.size(); ++i) EXPECT_GE(r.missed[i - 1].wrong, r.missed[i].wrong);
+    for (size_t i = 1; i < r.missed.size(); ++i) EXPECT_GE(r.missed[i - 1].missed, r.missed[i].missed);
+    int missedFirst = 0;
+    for (auto& drops : played.wrongDrops)
+        for (auto& card : drops) missedFirst += !card.empty();
+    EXPECT_EQ(a.missedFirstTry, missedFirst) << "exercises missed at the first try, not drops";
 
     const std::string plain = mm::plainReport(r);
     std::cout << plain;
@@ -219,9 +235,10 @@ TEST_F(Parents, TwoLevelsOfAdditionWithWrongDropsAreWhatTheReportSays) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << plain;
     }
     for (auto& f : r.missed)
-        EXPECT_NE(plain.find("  " + f.text + ": " + std::to_string(f.tries) +
-                             (f.tries == 1 ? " try, " : " tries, ") + std::to_string(f.wrong) + " wrong\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            plain.find("  " + f.text + ": missed " + std::to_string(f.missed) + " of " +
+                       std::to_string(f.tries) + (f.tries == 1 ? " time" : " times") + " at the first try"),
+            std::string::npos)
             << plain;
 
     // The binary says the same.
@@ -331,13 +348,28 @@ TEST_F(Parents, ALevelOfCountingWithWrongTapsIsWhatTheReportSays) {
           "  stars: level 1: " + starsText, "  finished in the last 7 days: level 1 (" + starsText + ")"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << plain;
     std::set<std::string> expectedFacts, reportedFacts;
-    for (auto& [text, f] : expected)
-        expectedFacts.insert("  " + text + ": " + std::to_string(f.first) +
-                             (f.first == 1 ? " try, " : " tries, ") + std::to_string(f.second) + " wrong");
-    auto facts = std::find(lines.begin(), lines.end(), "Facts to practise (most often missed):");
+    // Each visit is one exercise, so each with a wrong tap is missed once; the numbers chosen
+    // are the ones tapped.
+    std::map<std::string, std::vector<int>> chosen;
+    for (auto& v : visits)
+        for (int w : v.wrong) {
+            auto& c = chosen["count " + std::to_string(v.count)];
+            if (std::find(c.begin(), c.end(), w) == c.end()) c.push_back(w);
+        }
+    for (auto& f : r.missed) reportedFacts.insert(f.text);
+    for (auto& [text, f] : expected) expectedFacts.insert(text);
+    EXPECT_EQ(reportedFacts, expectedFacts);
+    for (auto& f : r.missed) {
+        std::vector<int> got = f.chosen, want = chosen[f.text];
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << f.text;
+        EXPECT_NE(plain.find("  " + f.text + ": missed "), std::string::npos) << plain;
+    }
+    auto facts =
+        std::find(lines.begin(), lines.end(), "Facts to practise (most often missed at the first try):");
     ASSERT_NE(facts, lines.end()) << plain;
-    reportedFacts.insert(facts + 1, lines.end());
-    EXPECT_EQ(reportedFacts, expectedFacts) << plain;
+    EXPECT_EQ(size_t(lines.end() - facts - 1), expected.size()) << plain;
 
     int status = -1;
     std::string out = run("--report --data-dir '" + app.dataDir().string() + "'", status);
@@ -424,10 +456,14 @@ TEST_F(Parents, ThePageOfThoseTwoLevelsInABrowser) {
     std::string items;
     for (auto& [text, f] : played.facts)
         EXPECT_EQ(dom.find("<li>" + text + ":") != std::string::npos, f.wrong > 0) << text;
-    for (auto& f : r.missed)
-        items += "<li>" + f.text + ": " + std::to_string(f.tries) + (f.tries == 1 ? " try, " : " tries, ") +
-                 std::to_string(f.wrong) + " wrong</li>";
-    EXPECT_NE(dom.find("<ol class=\"facts\">" + items + "</ol>"), std::string::npos) << dom;
+    size_t at = dom.find("<ol class=\"facts\">");
+    ASSERT_NE(at, std::string::npos);
+    for (auto& f : r.missed) {
+        items = "<li>" + f.text + ": missed " + std::to_string(f.missed) + " of " + std::to_string(f.tries);
+        const size_t next = dom.find(items, at);
+        EXPECT_NE(next, std::string::npos) << items << " in its place in\n" << dom.substr(at);
+        if (next != std::string::npos) at = next;
+    }
     EXPECT_EQ(chromium.screenshot(page, fs::current_path() / "report_scenario.png"), 0);
 }
 
@@ -493,12 +529,12 @@ TEST_F(Parents, ProfilesOfAnyScriptPlayedInTurnKeepTheirOwnStars) {
     // Each in a folder of its own; the data directory itself holds no one's records.
     for (const std::string& name : {zoe, li}) {
         EXPECT_TRUE(fs::exists(mm::recordDir(data.path(), name) / "zorblm_levels_addition.json")) << name;
-        EXPECT_TRUE(fs::exists(mm::recordDir(data.path(), name) / "mathmeadow_history.json")) << name;
+        EXPECT_TRUE(fs::exists(mm::recordDir(data.path(), name) / "mathmeadow_history.sqlite")) << name;
     }
     EXPECT_EQ(mm::profileNames(data.path()), (std::vector<std::string>{zoe, ana, li}))
         << "three children, each by the name first typed";
     EXPECT_FALSE(fs::exists(data.path() / "zorblm_levels_addition.json"));
-    EXPECT_FALSE(fs::exists(data.path() / "mathmeadow_history.json"));
+    EXPECT_FALSE(fs::exists(data.path() / "mathmeadow_history.sqlite"));
 
     int status = -1;
     const std::string dir = " --data-dir '" + data.path().string() + "'";

@@ -1,6 +1,7 @@
 // Saves the addition progress record and appends to the exercise history, round after
 // round, until it is killed. Usage: history_crash_child DATA_DIR PROGRESS_FILE
-// It goes on from the last round whose history save finished (a historycrash::Progress).
+// It goes on from the last unit the history holds (a historycrash::Progress says how far
+// each save got).
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -31,12 +32,25 @@ int main(int argc, char** argv) {
 
     engine::RecordStore store(argv[1]);
     engine::Record* progress = store.open(historycrash::PROGRESS_RECORD);
-    if (progress->wasDamaged() || store.open(mm::history::RECORD_NAME)->wasDamaged()) return 3;
+    if (progress->wasDamaged()) return 3;
+    bool logged = false;
+    mm::history::Store history(argv[1], [&logged](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        logged = true;
+    });
+    if (!history.isOpen() || logged) return 4;
+    std::uint64_t last = 0;
+    {
+        mm::history::Reading r = mm::history::openForReading(argv[1]);
+        auto max = r.db.queryInt("SELECT coalesce(max(level), 0) FROM units");
+        if (!max) return 4;
+        last = std::uint64_t(*max);
+    }
 
-    for (std::uint64_t s = historyFinished.load() + 1;; ++s) {
+    for (std::uint64_t s = last + 1;; ++s) {
         historycrash::fillProgress(*progress, s);
         progressStarted.store(s);
-        if (!store.save(historycrash::PROGRESS_RECORD)) return 4;
+        if (!store.save(historycrash::PROGRESS_RECORD)) return 5;
         progressFinished.store(s);
 
         mm::history::Unit unit;
@@ -46,7 +60,7 @@ int main(int argc, char** argv) {
         unit.ms = 5000;
         unit.date = 1798113600;
         historyStarted.store(s);
-        if (!mm::history::append(store, unit)) return 5;
+        if (!history.append(unit)) return 6;
         historyFinished.store(s);
     }
 }
