@@ -52,6 +52,7 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.assetRoot = findAssetDir(opts_, exeDir);
     ro.dataDir = opts_.profile.empty() ? opts_.dataDir : recordDir(opts_.dataDir, opts_.profile);
     ro.mute = opts_.mute;
+    ro.renderer = opts_.renderer;
     ro.captureLog = opts_.control;
     ro.echo = opts_.control ? (opts_.echoLog ? engine::LogSink::Echo::Stderr : engine::LogSink::Echo::None)
                             : engine::LogSink::Echo::Stdout;

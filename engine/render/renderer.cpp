@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace engine {
 
@@ -174,8 +177,51 @@ void Renderer::letGoOfUndrawn() {
         if (entry.second.tex) SDL_DestroyTexture(entry.second.tex);
         return true;
     };
-    std::erase_if(pictures_, old);
+    for (auto it = pictures_.begin(); it != pictures_.end();)
+        if (frame_ - it->second.lastDrawn >= KEEP_FRAMES)
+            dropPicture(it++);
+        else
+            ++it;
     std::erase_if(texts_, old);
+}
+
+void Renderer::dropPicture(std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture>::iterator it) {
+    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+    const size_t bytes = it->second.tex ? size_t(it->second.w) * size_t(it->second.h) * 4 : 0;
+    pictureBytes_ -= bytes;
+    droppedBytes_ += bytes;
+    pictures_.erase(it);
+}
+
+// Run once the frame's quads are made: what they show stays, whatever it weighs.
+void Renderer::boundPictures() {
+    if (lb_.scale != pictureScale_) {
+        // A new window size: copies scaled for another are of no use at this one (a window
+        // dragged to a new size would otherwise leave a copy of everything at every size).
+        pictureScale_ = lb_.scale;
+        for (auto it = pictures_.begin(); it != pictures_.end();)
+            if (it->second.scale != 0 && it->second.scale != lb_.scale && it->second.lastDrawn != frame_)
+                dropPicture(it++);
+            else
+                ++it;
+    }
+    while (pictureBytes_ > MAX_PICTURE_BYTES) {
+        auto oldest = pictures_.end();
+        for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
+            if (it->second.lastDrawn != frame_ &&
+                (oldest == pictures_.end() || it->second.lastDrawn < oldest->second.lastDrawn))
+                oldest = it;
+        if (oldest == pictures_.end()) break;
+        dropPicture(oldest);
+    }
+#if defined(__GLIBC__)
+    // Freed pixels of pictures smaller than the allocator's growing threshold stay in its
+    // heap; after a large drop the heap's free top goes back to the system.
+    if (droppedBytes_ >= (size_t(16) << 20)) {
+        droppedBytes_ = 0;
+        malloc_trim(0);
+    }
+#endif
 }
 
 Renderer::Texture Renderer::makeTexture(SDL_Surface* s, bool opaque) {
@@ -226,6 +272,8 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
     if (!p.surface) return nullptr;
     Texture t = makeTexture(p.surface, p.opaque && tint.a == 255);
     SDL_FreeSurface(p.surface);
+    t.scale = w > 0 && h > 0 ? lb_.scale : 0;
+    if (t.tex) pictureBytes_ += size_t(t.w) * size_t(t.h) * 4;
     auto& entry = pictures_[key] = t;
     return entry.tex ? &entry : nullptr;
 }
@@ -543,6 +591,7 @@ DrawResult Renderer::draw(const Group& stage) {
     nextSeen_.clear();
     for (auto& it : list_) addQuads(it);
     seen_.swap(nextSeen_);
+    boundPictures();
 
     DrawResult result;
     bool full = !valid_;
