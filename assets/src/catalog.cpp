@@ -126,9 +126,24 @@ const std::vector<SoundEntry>& soundCatalog() {
     return list;
 }
 
+std::vector<StoredSize> storedSizes(const PictureEntry& entry) {
+    std::vector<StoredSize> out;
+    if (entry.path.rfind("images/icon/", 0) == 0) return out;
+    const std::string stem = entry.path.substr(0, entry.path.size() - 4);  // without ".png"
+    for (auto [divisor, name] : {std::pair{2, ".half.png"}, std::pair{4, ".quarter.png"}}) {
+        const int w = (entry.width + divisor - 1) / divisor, h = (entry.height + divisor - 1) / divisor;
+        if (w < 32 || h < 32) break;
+        out.push_back({stem + name, w, h});
+    }
+    return out;
+}
+
 std::vector<std::string> allPaths() {
     std::vector<std::string> paths;
-    for (const auto& p : pictureCatalog()) paths.push_back(p.path);
+    for (const auto& p : pictureCatalog()) {
+        paths.push_back(p.path);
+        for (const auto& s : storedSizes(p)) paths.push_back(s.path);
+    }
     for (const auto& s : soundCatalog()) paths.push_back(s.path);
     return paths;
 }

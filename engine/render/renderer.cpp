@@ -261,7 +261,16 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
     }
     if (failed_.count(file)) return nullptr;
     std::string error;
-    ScaledPicture p = decodeScaled(res_.resolve(file), w, h, formats_, error);
+    ScaledPicture p;
+    // The smallest stored size that is at least as large as the draw; a stored size that is
+    // missing or damaged leaves the picture's own file.
+    if (auto natural = res_.imageSize(file); natural && w > 0 && h > 0) {
+        const int nw = int(natural->w), nh = int(natural->h);
+        if (int d = storedSizeFor(nw, nh, w, h); d > 1)
+            p = decodeScaled(res_.resolve(storedSizeFile(file, d)), w, h, formats_, error, (nw + d - 1) / d,
+                             (nh + d - 1) / d);
+    }
+    if (!p.surface) p = decodeScaled(res_.resolve(file), w, h, formats_, error);
     if (!p.surface) {
         failed_[file] = error;
         res_.logOnce("decode:" + file, "cannot decode picture \"" + file + "\": " + error);
