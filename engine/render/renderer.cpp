@@ -118,9 +118,56 @@ SDL_Rect around(const Point* p, int n, int margin) {
     return {l, t, int(std::ceil(x1)) + margin - l, int(std::ceil(y1)) + margin - t};
 }
 
+// Too many rectangles to join pair by pair (the balloons and confetti of a celebration):
+// the tiles of a coarse grid that they touch, joined along each row and then down the rows
+// where the runs match. Drawn is a little more than changed, and far less than everything.
+constexpr int TILE = 64;
+void coverWithTiles(std::vector<SDL_Rect>& rects, int outW, int outH) {
+    const int cols = (outW + TILE - 1) / TILE, rows = (outH + TILE - 1) / TILE;
+    std::vector<char> dirty(size_t(cols) * size_t(rows), 0);
+    for (const SDL_Rect& r : rects) {
+        const int x0 = std::max(r.x, 0) / TILE, x1 = std::min(r.x + r.w - 1, outW - 1) / TILE;
+        const int y0 = std::max(r.y, 0) / TILE, y1 = std::min(r.y + r.h - 1, outH - 1) / TILE;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) dirty[size_t(y) * size_t(cols) + size_t(x)] = 1;
+    }
+    std::vector<SDL_Rect> out;
+    std::vector<size_t> open, next;  // the rectangles that end on the row above, by index
+    for (int y = 0; y < rows; ++y) {
+        next.clear();
+        for (int x = 0; x < cols;) {
+            if (!dirty[size_t(y) * size_t(cols) + size_t(x)]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < cols && dirty[size_t(y) * size_t(cols) + size_t(end)]) ++end;
+            const int l = x * TILE, w = std::min(end * TILE, outW) - l;
+            const int t = y * TILE, h = std::min(t + TILE, outH) - t;
+            auto above = std::find_if(open.begin(), open.end(),
+                                      [&](size_t i) { return out[i].x == l && out[i].w == w; });
+            if (above != open.end()) {
+                out[*above].h += h;
+                next.push_back(*above);
+            } else {
+                out.push_back({l, t, w, h});
+                next.push_back(out.size() - 1);
+            }
+            x = end;
+        }
+        open.swap(next);
+    }
+    rects.swap(out);
+}
+
 // Joins rectangles that overlap or that cost little more drawn as one, so that no pixel
-// is drawn twice and the count stays small.
-void merge(std::vector<SDL_Rect>& rects) {
+// is drawn twice and the count stays small. Past MAX_RECTS: tiles when the target's size
+// is given, else one rectangle round them all.
+void merge(std::vector<SDL_Rect>& rects, int outW = 0, int outH = 0) {
+    if (rects.size() > MAX_RECTS && outW > 0) {
+        coverWithTiles(rects, outW, outH);
+        if (rects.size() > MAX_RECTS) return;  // disjoint already
+    }
     if (rects.size() > MAX_RECTS) {
         SDL_Rect u = rects[0];
         for (auto& r : rects) u = unite(u, r);
@@ -557,7 +604,7 @@ bool Renderer::findChanges(std::vector<SDL_Rect>& rects) const {
     for (size_t j = 0; j < lastQuads_.size(); ++j)
         if (!kept[j]) rects.push_back(lastQuads_[j].bounds);
     if (rects.empty()) return true;
-    merge(rects);
+    merge(rects, outW_, outH_);
     // A stretched picture that a rectangle cuts is drawn whole, so that its pixels do not
     // depend on the cut.
     for (bool grown = true; grown;) {
