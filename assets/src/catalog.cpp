@@ -133,7 +133,8 @@ std::vector<StoredSize> storedSizes(const PictureEntry& entry) {
     // would take a fifth of the install for a few decodes a visit.
     if (entry.path.rfind("images/icon/", 0) == 0) return out;
     const std::string numbers = "images/numbers2/";
-    if (entry.path.rfind(numbers, 0) == 0 && std::isdigit(static_cast<unsigned char>(entry.path[numbers.size()])))
+    if (entry.path.rfind(numbers, 0) == 0 &&
+        std::isdigit(static_cast<unsigned char>(entry.path[numbers.size()])))
         return out;
     const std::string stem = entry.path.substr(0, entry.path.size() - 4);  // without ".png"
     for (auto [divisor, name] : {std::pair{2, ".half.png"}, std::pair{4, ".quarter.png"}}) {

@@ -89,14 +89,16 @@ bool generateAll(const fs::path& outDir, unsigned threads) {
     std::vector<Job> jobs;
     // The music takes longest: start it first so that it overlaps everything else.
     for (const SoundEntry& s : soundCatalog()) {
-        jobs.push_back({s.path, [&s](const fs::path& out) { writeFile(out / s.path, encodeMp3(s.make(), s.kbps)); }});
+        jobs.push_back(
+            {s.path, [&s](const fs::path& out) { writeFile(out / s.path, encodeMp3(s.make(), s.kbps)); }});
     }
     for (const PictureEntry& p : pictureCatalog()) {
         jobs.push_back({p.path, [&p](const fs::path& out) {
                             Surface full = renderPicture(p);
                             writeFile(out / p.path, encodePng(full.get()));
                             for (const StoredSize& s : storedSizes(p))
-                                writeFile(out / s.path, encodePng(shrunk(full.get(), s.width, s.height).get()));
+                                writeFile(out / s.path,
+                                          encodePng(shrunk(full.get(), s.width, s.height).get()));
                         }});
     }
 

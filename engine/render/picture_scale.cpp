@@ -26,7 +26,9 @@ PictureFormats PictureFormats::forTarget(std::uint32_t target) {
 bool surfaceIsOpaque(SDL_Surface* s) {
     if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format)) return true;
     // What the decoder gives is scanned as it is; only another layout is converted first.
-    SDL_Surface* rgba = s->format->format == SDL_PIXELFORMAT_RGBA32 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* rgba = s->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? s
+                            : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) return false;
     bool opaque = true;
     SDL_LockSurface(rgba);
@@ -82,8 +84,9 @@ Uint8 channel(float v) { return Uint8(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format) {
     if (w <= 0 || h <= 0) return nullptr;
     if (src->w == w && src->h == h) return SDL_ConvertSurfaceFormat(src, format, 0);
-    SDL_Surface* rgba =
-        src->format->format == SDL_PIXELFORMAT_RGBA32 ? src : SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* rgba = src->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? src
+                            : SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) return nullptr;
     auto done = [&](SDL_Surface* result) {
         if (rgba != src) SDL_FreeSurface(rgba);
@@ -154,7 +157,8 @@ std::string storedSizeFile(const std::string& file, int divisor) {
 int storedSizeFor(int naturalW, int naturalH, int w, int h) {
     if (w <= 0 || h <= 0) return 1;
     for (int divisor : {4, 2})
-        if ((naturalW + divisor - 1) / divisor >= w && (naturalH + divisor - 1) / divisor >= h) return divisor;
+        if ((naturalW + divisor - 1) / divisor >= w && (naturalH + divisor - 1) / divisor >= h)
+            return divisor;
     return 1;
 }
 

@@ -72,7 +72,8 @@ std::optional<Size> naturalSize(const std::string& p) {
 std::vector<std::string> pictures() {
     std::vector<std::string> out;
     for (const auto& p : listedPaths()) {
-        if (p.ends_with(".png") && !p.ends_with(".half.png") && !p.ends_with(".quarter.png")) out.push_back(p);
+        if (p.ends_with(".png") && !p.ends_with(".half.png") && !p.ends_with(".quarter.png"))
+            out.push_back(p);
     }
     return out;
 }

@@ -95,7 +95,8 @@ std::set<std::string> expectedInventory() {
 // the divisor of its sides; the path itself and 1 for anything else.
 std::pair<std::string, int> storedSizeOf(const std::string& p) {
     for (auto [suffix, divisor] : {std::pair{".half.png", 2}, std::pair{".quarter.png", 4}})
-        if (p.ends_with(suffix)) return {p.substr(0, p.size() - std::string(suffix).size()) + ".png", divisor};
+        if (p.ends_with(suffix))
+            return {p.substr(0, p.size() - std::string(suffix).size()) + ".png", divisor};
     return {p, 1};
 }
 
@@ -105,7 +106,8 @@ TEST(AssetTree, ListIsExactlyTheGamesInventory) {
     EXPECT_EQ(got.size(), listed.size()) << "a path is listed twice";
     const std::set<std::string> want = expectedInventory();
     for (const auto& p : want) EXPECT_TRUE(got.count(p)) << "missing: " << p;
-    for (const auto& p : got) EXPECT_TRUE(want.count(storedSizeOf(p).first)) << "not asked for by the game: " << p;
+    for (const auto& p : got)
+        EXPECT_TRUE(want.count(storedSizeOf(p).first)) << "not asked for by the game: " << p;
 }
 
 TEST(AssetTree, TreeListMatchesGenerator) {
