@@ -56,6 +56,7 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
         opts_.profile.empty() ? "" : prepareProfileDir(opts_.dataDir, opts_.profile);
     ro.dataDir = opts_.profile.empty() ? opts_.dataDir : recordDir(opts_.dataDir, opts_.profile);
     ro.mute = opts_.mute;
+    ro.renderer = opts_.renderer;
     ro.captureLog = opts_.control;
     // The game's trace on the terminal only when asked for; the control mode's answers carry it.
     ro.echoTrace = opts_.echoLog;

@@ -1,5 +1,6 @@
 #include "catalog.h"
 
+#include <cctype>
 #include <string>
 
 #include "emoji.h"
@@ -132,9 +133,30 @@ const std::vector<SoundEntry>& soundCatalog() {
     return list;
 }
 
+std::vector<StoredSize> storedSizes(const PictureEntry& entry) {
+    std::vector<StoredSize> out;
+    // The number pictures are two hundred files drawn at many sizes: stored smaller, they
+    // would take a fifth of the install for a few decodes a visit.
+    if (entry.path.rfind("images/icon/", 0) == 0) return out;
+    const std::string numbers = "images/numbers2/";
+    if (entry.path.rfind(numbers, 0) == 0 &&
+        std::isdigit(static_cast<unsigned char>(entry.path[numbers.size()])))
+        return out;
+    const std::string stem = entry.path.substr(0, entry.path.size() - 4);  // without ".png"
+    for (auto [divisor, name] : {std::pair{2, ".half.png"}, std::pair{4, ".quarter.png"}}) {
+        const int w = (entry.width + divisor - 1) / divisor, h = (entry.height + divisor - 1) / divisor;
+        if (w < 48 || h < 48) break;
+        out.push_back({stem + name, w, h});
+    }
+    return out;
+}
+
 std::vector<std::string> allPaths() {
     std::vector<std::string> paths;
-    for (const auto& p : pictureCatalog()) paths.push_back(p.path);
+    for (const auto& p : pictureCatalog()) {
+        paths.push_back(p.path);
+        for (const auto& s : storedSizes(p)) paths.push_back(s.path);
+    }
     for (const auto& f : fileCatalog()) paths.push_back(f.path);
     for (const auto& s : soundCatalog()) paths.push_back(s.path);
     return paths;

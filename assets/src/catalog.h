@@ -30,10 +30,23 @@ struct SoundEntry {
     std::function<Samples()> make;
 };
 
+// The smaller sizes a picture is also stored at, so that the game decodes no more pixels
+// than it draws: a half and a quarter of the natural size, each side rounded up, as
+// "NAME.half.png" and "NAME.quarter.png" beside "NAME.png" (the game picks the smallest at
+// or above the size it draws). None below 48 pixels a side, none for the icons, which
+// have their own sizes, and none for the number pictures.
+struct StoredSize {
+    std::string path;
+    int width;
+    int height;
+};
+std::vector<StoredSize> storedSizes(const PictureEntry& entry);
+
 const std::vector<PictureEntry>& pictureCatalog();
 const std::vector<FileEntry>& fileCatalog();
 const std::vector<SoundEntry>& soundCatalog();
-// All paths, pictures first, then the other files, in catalog order.
+// All paths, pictures first (each followed by its smaller stored sizes), then the other
+// files, in catalog order.
 std::vector<std::string> allPaths();
 
 }  // namespace assetgen

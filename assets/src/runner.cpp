@@ -52,6 +52,27 @@ void removeStale(const fs::path& outDir, const std::set<std::string>& keep) {
 
 }  // namespace
 
+namespace {
+
+// A picture at a smaller stored size.
+Surface shrunk(cairo_surface_t* src, int w, int h) {
+    Surface out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    cairo_t* cr = cairo_create(out.get());
+    cairo_scale(cr, double(w) / surfaceWidth(src), double(h) / surfaceHeight(src));
+    cairo_set_source_surface(cr, src, 0, 0);
+    // GOOD averages every source pixel a target pixel covers; PAD keeps the edges from
+    // fading into the transparent outside.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(out.get());
+    return out;
+}
+
+}  // namespace
+
 Surface renderPicture(const PictureEntry& entry) {
     Surface s = entry.draw();
     if (surfaceWidth(s.get()) != entry.width || surfaceHeight(s.get()) != entry.height) {
@@ -63,15 +84,22 @@ Surface renderPicture(const PictureEntry& entry) {
 bool generateAll(const fs::path& outDir, unsigned threads) {
     struct Job {
         std::string path;
-        std::function<std::vector<std::uint8_t>()> make;
+        std::function<void(const fs::path&)> make;  // writes the file(s) under the tree
     };
     std::vector<Job> jobs;
     // The music takes longest: start it first so that it overlaps everything else.
     for (const SoundEntry& s : soundCatalog()) {
-        jobs.push_back({s.path, [&s] { return encodeMp3(s.make(), s.kbps); }});
+        jobs.push_back(
+            {s.path, [&s](const fs::path& out) { writeFile(out / s.path, encodeMp3(s.make(), s.kbps)); }});
     }
     for (const PictureEntry& p : pictureCatalog()) {
-        jobs.push_back({p.path, [&p] { return encodePng(renderPicture(p).get()); }});
+        jobs.push_back({p.path, [&p](const fs::path& out) {
+                            Surface full = renderPicture(p);
+                            writeFile(out / p.path, encodePng(full.get()));
+                            for (const StoredSize& s : storedSizes(p))
+                                writeFile(out / s.path,
+                                          encodePng(shrunk(full.get(), s.width, s.height).get()));
+                        }});
     }
     for (const FileEntry& f : fileCatalog()) jobs.push_back({f.path, f.make});
 
@@ -83,7 +111,7 @@ bool generateAll(const fs::path& outDir, unsigned threads) {
     auto worker = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             try {
-                writeFile(outDir / jobs[i].path, jobs[i].make());
+                jobs[i].make(outDir);
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(errMutex);
                 std::cerr << "assetgen: " << jobs[i].path << ": " << e.what() << "\n";

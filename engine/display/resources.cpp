@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -45,7 +46,7 @@ Resources::Resources(std::filesystem::path assetRoot, std::function<void(const s
 
 Resources::~Resources() {
     for (auto& [key, f] : fonts_)
-        if (f) TTF_CloseFont(f);
+        if (f.font) TTF_CloseFont(f.font);
     if (ttfInit_) TTF_Quit();
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -170,11 +171,14 @@ std::optional<Size> Resources::imageSize(const std::string& file) {
 TTF_Font* Resources::font(FontKind kind, int px) {
     px = std::max(px, 1);
     auto key = std::make_tuple(int(kind), px);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    if (auto it = fonts_.find(key); it != fonts_.end()) {
+        it->second.used = ++fontUses_;
+        return it->second.font;
+    }
     if (!ttfInit_) {
         if (TTF_Init() != 0) {
             logOnce("ttf", std::string("text drawing unavailable: ") + TTF_GetError());
-            fonts_[key] = nullptr;
+            fonts_[key] = {nullptr, ++fontUses_};
             return nullptr;
         }
         ttfInit_ = true;
@@ -186,7 +190,14 @@ TTF_Font* Resources::font(FontKind kind, int px) {
     } else {
         logOnce("nofont", "no font found (install fonts-sil-andika or fonts-dejavu-core): texts are boxes");
     }
-    fonts_[key] = f;
+    if (fonts_.size() >= MAX_OPEN_FONTS) {
+        auto oldest = std::min_element(fonts_.begin(), fonts_.end(), [](const auto& a, const auto& b) {
+            return a.second.used < b.second.used;
+        });
+        if (oldest->second.font) TTF_CloseFont(oldest->second.font);
+        fonts_.erase(oldest);
+    }
+    fonts_[key] = {f, ++fontUses_};
     return f;
 }
 

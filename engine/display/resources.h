@@ -1,6 +1,7 @@
 // Measuring pictures and texts. The runtime installs the real one; without a runtime a
 // default one answers from the current directory so that pure tests can build objects.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,8 +44,12 @@ public:
     Size textSize(const std::string& text, FontKind font, double size);
     std::filesystem::path resolve(const std::string& file) const { return root_ / file; }
     const std::filesystem::path& root() const { return root_; }
-    // An open font at a pixel size (cached), or nullptr when no font file is found.
+    // An open font at a pixel size, or nullptr when no font file is found. The pointer is
+    // for use at once: past MAX_OPEN_FONTS sizes, the one used longest ago is closed (a
+    // window resized through many sizes would otherwise keep a font open at each).
     TTF_Font* font(FontKind kind, int px);
+    static constexpr size_t MAX_OPEN_FONTS = 24;
+    size_t openFontCount() const { return fonts_.size(); }
     void logOnce(const std::string& key, const std::string& line);
 
     static Resources& current();
@@ -55,7 +60,12 @@ private:
     std::filesystem::path root_;
     std::function<void(const std::string&)> log_;
     std::map<std::string, std::optional<Size>> images_;
-    std::map<std::tuple<int, int>, TTF_Font*> fonts_;
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        std::uint64_t used = 0;
+    };
+    std::map<std::tuple<int, int>, OpenFont> fonts_;
+    std::uint64_t fontUses_ = 0;
     std::set<std::string> logged_;
     bool ttfInit_ = false;
 };

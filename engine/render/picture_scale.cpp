@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/display/resources.h"
+
 namespace engine {
 
 PictureFormats PictureFormats::forTarget(std::uint32_t target) {
@@ -23,7 +25,10 @@ PictureFormats PictureFormats::forTarget(std::uint32_t target) {
 
 bool surfaceIsOpaque(SDL_Surface* s) {
     if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format)) return true;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    // What the decoder gives is scanned as it is; only another layout is converted first.
+    SDL_Surface* rgba = s->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? s
+                            : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) return false;
     bool opaque = true;
     SDL_LockSurface(rgba);
@@ -36,7 +41,7 @@ bool surfaceIsOpaque(SDL_Surface* s) {
             }
     }
     SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    if (rgba != s) SDL_FreeSurface(rgba);
     return opaque;
 }
 
@@ -79,13 +84,16 @@ Uint8 channel(float v) { return Uint8(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format) {
     if (w <= 0 || h <= 0) return nullptr;
     if (src->w == w && src->h == h) return SDL_ConvertSurfaceFormat(src, format, 0);
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* rgba = src->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? src
+                            : SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) return nullptr;
+    auto done = [&](SDL_Surface* result) {
+        if (rgba != src) SDL_FreeSurface(rgba);
+        return result;
+    };
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
-    if (!out) {
-        SDL_FreeSurface(rgba);
-        return nullptr;
-    }
+    if (!out) return done(nullptr);
     const std::vector<Span> xs = spans(rgba->w, w), ys = spans(rgba->h, h);
     const SDL_PixelFormat* f = out->format;
     // One source row at a time, scaled across and premultiplied; neighbouring target rows
@@ -138,17 +146,52 @@ SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format) {
     }
     SDL_UnlockSurface(out);
     SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return out;
+    return done(out);
+}
+
+std::string storedSizeFile(const std::string& file, int divisor) {
+    if (divisor <= 1 || !file.ends_with(".png")) return file;
+    return file.substr(0, file.size() - 4) + (divisor == 2 ? ".half.png" : ".quarter.png");
+}
+
+int storedSizeFor(int naturalW, int naturalH, int w, int h) {
+    if (w <= 0 || h <= 0) return 1;
+    for (int divisor : {4, 2})
+        if ((naturalW + divisor - 1) / divisor >= w && (naturalH + divisor - 1) / divisor >= h)
+            return divisor;
+    return 1;
 }
 
 ScaledPicture decodeScaled(const std::filesystem::path& file, int w, int h, PictureFormats formats,
-                           std::string& error) {
+                           std::string& error, int storedW, int storedH) {
     ScaledPicture result;
-    SDL_Surface* src = IMG_Load(file.c_str());
+    // Only a regular file: a FIFO in the tree would block the decoder for ever.
+    std::string why;
+    SDL_RWops* rw = openRegularFile(file, why);
+    if (!rw) {
+        error = why.empty() ? "no such file" : why;
+        return result;
+    }
+    SDL_Surface* src = IMG_Load_RW(rw, 1);
     if (!src) {
         error = IMG_GetError();
         return result;
+    }
+    if (storedW > 0 && (src->w != storedW || src->h != storedH)) {
+        error = "stored at " + std::to_string(src->w) + "x" + std::to_string(src->h) + ", not " +
+                std::to_string(storedW) + "x" + std::to_string(storedH);
+        SDL_FreeSurface(src);
+        return result;
+    }
+    // One layout for the scan and the scaling: the decoder's own when it is already that.
+    if (src->format->format != SDL_PIXELFORMAT_RGBA32 && SDL_ISPIXELFORMAT_ALPHA(src->format->format)) {
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(src);
+        if (!rgba) {
+            error = SDL_GetError();
+            return result;
+        }
+        src = rgba;
     }
     result.naturalW = src->w;
     result.naturalH = src->h;

@@ -25,15 +25,23 @@ bool surfaceIsOpaque(SDL_Surface* s);
 // enlarging mixes the nearest ones by the area they cover. Nullptr when out of memory.
 SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format);
 
+// A picture is also stored at a half and a quarter of its natural size (each side rounded
+// up), as "NAME.half.png" and "NAME.quarter.png" beside "NAME.png", so that a picture drawn
+// small is decoded small. The file of the size 1/divisor (the picture's own for 1), and the
+// divisor of the smallest stored size at or above w x h pixels.
+std::string storedSizeFile(const std::string& file, int divisor);
+int storedSizeFor(int naturalW, int naturalH, int w, int h);
+
 // Decodes the picture file and returns it at w x h pixels in its format (opaque or alpha,
 // as the picture is), keeping the full-size decode only as long as the scaling needs it.
-// w or h <= 0: the natural size. Nullptr with `error` set when it cannot be read.
+// w or h <= 0: the natural size. storedW x storedH, when given, is the size the file must
+// have. Nullptr with `error` set when it cannot be read.
 struct ScaledPicture {
     SDL_Surface* surface = nullptr;
     bool opaque = false;
     int naturalW = 0, naturalH = 0;
 };
 ScaledPicture decodeScaled(const std::filesystem::path& file, int w, int h, PictureFormats formats,
-                           std::string& error);
+                           std::string& error, int storedW = 0, int storedH = 0);
 
 }  // namespace engine

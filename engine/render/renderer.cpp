@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace engine {
 
@@ -115,9 +118,56 @@ SDL_Rect around(const Point* p, int n, int margin) {
     return {l, t, int(std::ceil(x1)) + margin - l, int(std::ceil(y1)) + margin - t};
 }
 
+// Too many rectangles to join pair by pair (the balloons and confetti of a celebration):
+// the tiles of a coarse grid that they touch, joined along each row and then down the rows
+// where the runs match. Drawn is a little more than changed, and far less than everything.
+constexpr int TILE = 64;
+void coverWithTiles(std::vector<SDL_Rect>& rects, int outW, int outH) {
+    const int cols = (outW + TILE - 1) / TILE, rows = (outH + TILE - 1) / TILE;
+    std::vector<char> dirty(size_t(cols) * size_t(rows), 0);
+    for (const SDL_Rect& r : rects) {
+        const int x0 = std::max(r.x, 0) / TILE, x1 = std::min(r.x + r.w - 1, outW - 1) / TILE;
+        const int y0 = std::max(r.y, 0) / TILE, y1 = std::min(r.y + r.h - 1, outH - 1) / TILE;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) dirty[size_t(y) * size_t(cols) + size_t(x)] = 1;
+    }
+    std::vector<SDL_Rect> out;
+    std::vector<size_t> open, next;  // the rectangles that end on the row above, by index
+    for (int y = 0; y < rows; ++y) {
+        next.clear();
+        for (int x = 0; x < cols;) {
+            if (!dirty[size_t(y) * size_t(cols) + size_t(x)]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < cols && dirty[size_t(y) * size_t(cols) + size_t(end)]) ++end;
+            const int l = x * TILE, w = std::min(end * TILE, outW) - l;
+            const int t = y * TILE, h = std::min(t + TILE, outH) - t;
+            auto above = std::find_if(open.begin(), open.end(),
+                                      [&](size_t i) { return out[i].x == l && out[i].w == w; });
+            if (above != open.end()) {
+                out[*above].h += h;
+                next.push_back(*above);
+            } else {
+                out.push_back({l, t, w, h});
+                next.push_back(out.size() - 1);
+            }
+            x = end;
+        }
+        open.swap(next);
+    }
+    rects.swap(out);
+}
+
 // Joins rectangles that overlap or that cost little more drawn as one, so that no pixel
-// is drawn twice and the count stays small.
-void merge(std::vector<SDL_Rect>& rects) {
+// is drawn twice and the count stays small. Past MAX_RECTS: tiles when the target's size
+// is given, else one rectangle round them all.
+void merge(std::vector<SDL_Rect>& rects, int outW = 0, int outH = 0) {
+    if (rects.size() > MAX_RECTS && outW > 0) {
+        coverWithTiles(rects, outW, outH);
+        if (rects.size() > MAX_RECTS) return;  // disjoint already
+    }
     if (rects.size() > MAX_RECTS) {
         SDL_Rect u = rects[0];
         for (auto& r : rects) u = unite(u, r);
@@ -174,8 +224,51 @@ void Renderer::letGoOfUndrawn() {
         if (entry.second.tex) SDL_DestroyTexture(entry.second.tex);
         return true;
     };
-    std::erase_if(pictures_, old);
+    for (auto it = pictures_.begin(); it != pictures_.end();)
+        if (frame_ - it->second.lastDrawn >= KEEP_FRAMES)
+            dropPicture(it++);
+        else
+            ++it;
     std::erase_if(texts_, old);
+}
+
+void Renderer::dropPicture(std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture>::iterator it) {
+    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+    const size_t bytes = it->second.tex ? size_t(it->second.w) * size_t(it->second.h) * 4 : 0;
+    pictureBytes_ -= bytes;
+    droppedBytes_ += bytes;
+    pictures_.erase(it);
+}
+
+// Run once the frame's quads are made: what they show stays, whatever it weighs.
+void Renderer::boundPictures() {
+    if (lb_.scale != pictureScale_) {
+        // A new window size: copies scaled for another are of no use at this one (a window
+        // dragged to a new size would otherwise leave a copy of everything at every size).
+        pictureScale_ = lb_.scale;
+        for (auto it = pictures_.begin(); it != pictures_.end();)
+            if (it->second.scale != 0 && it->second.scale != lb_.scale && it->second.lastDrawn != frame_)
+                dropPicture(it++);
+            else
+                ++it;
+    }
+    while (pictureBytes_ > MAX_PICTURE_BYTES) {
+        auto oldest = pictures_.end();
+        for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
+            if (it->second.lastDrawn != frame_ &&
+                (oldest == pictures_.end() || it->second.lastDrawn < oldest->second.lastDrawn))
+                oldest = it;
+        if (oldest == pictures_.end()) break;
+        dropPicture(oldest);
+    }
+#if defined(__GLIBC__)
+    // Freed pixels of pictures smaller than the allocator's growing threshold stay in its
+    // heap; after a large drop the heap's free top goes back to the system.
+    if (droppedBytes_ >= (size_t(16) << 20)) {
+        droppedBytes_ = 0;
+        malloc_trim(0);
+    }
+#endif
 }
 
 Renderer::Texture Renderer::makeTexture(SDL_Surface* s, bool opaque) {
@@ -215,7 +308,16 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
     }
     if (failed_.count(file)) return nullptr;
     std::string error;
-    ScaledPicture p = decodeScaled(res_.resolve(file), w, h, formats_, error);
+    ScaledPicture p;
+    // The smallest stored size that is at least as large as the draw; a stored size that is
+    // missing or damaged leaves the picture's own file.
+    if (auto natural = res_.imageSize(file); natural && w > 0 && h > 0) {
+        const int nw = int(natural->w), nh = int(natural->h);
+        if (int d = storedSizeFor(nw, nh, w, h); d > 1)
+            p = decodeScaled(res_.resolve(storedSizeFile(file, d)), w, h, formats_, error, (nw + d - 1) / d,
+                             (nh + d - 1) / d);
+    }
+    if (!p.surface) p = decodeScaled(res_.resolve(file), w, h, formats_, error);
     if (!p.surface) {
         failed_[file] = error;
         res_.logOnce("decode:" + file, "cannot decode picture \"" + file + "\": " + error);
@@ -226,6 +328,8 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
     if (!p.surface) return nullptr;
     Texture t = makeTexture(p.surface, p.opaque && tint.a == 255);
     SDL_FreeSurface(p.surface);
+    t.scale = w > 0 && h > 0 ? lb_.scale : 0;
+    if (t.tex) pictureBytes_ += size_t(t.w) * size_t(t.h) * 4;
     auto& entry = pictures_[key] = t;
     return entry.tex ? &entry : nullptr;
 }
@@ -500,7 +604,7 @@ bool Renderer::findChanges(std::vector<SDL_Rect>& rects) const {
     for (size_t j = 0; j < lastQuads_.size(); ++j)
         if (!kept[j]) rects.push_back(lastQuads_[j].bounds);
     if (rects.empty()) return true;
-    merge(rects);
+    merge(rects, outW_, outH_);
     // A stretched picture that a rectangle cuts is drawn whole, so that its pixels do not
     // depend on the cut.
     for (bool grown = true; grown;) {
@@ -543,6 +647,7 @@ DrawResult Renderer::draw(const Group& stage) {
     nextSeen_.clear();
     for (auto& it : list_) addQuads(it);
     seen_.swap(nextSeen_);
+    boundPictures();
 
     DrawResult result;
     bool full = !valid_;

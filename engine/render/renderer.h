@@ -69,6 +69,12 @@ public:
     // full redraw to compare with).
     void invalidate() { valid_ = false; }
     size_t textureCount() const { return pictures_.size() + texts_.size(); }
+    // The scaled pictures kept, and their pixels' bytes. Past MAX_PICTURE_BYTES those drawn
+    // longest ago go (never one the frame just drawn shows); a change of scale lets go at
+    // once of every copy scaled for another.
+    static constexpr size_t MAX_PICTURE_BYTES = size_t(48) << 20;
+    size_t pictureCount() const { return pictures_.size(); }
+    size_t pictureBytes() const { return pictureBytes_; }
 
     // Counts since the start, for benchmarks and tests: pictures scaled, and frames drawn
     // in full, in part, or skipped.
@@ -84,6 +90,7 @@ private:
         int w = 0, h = 0;
         bool opaque = false;
         std::uint64_t lastDrawn = 0;
+        double scale = 0;  // the letterbox scale a picture was scaled for; 0: any (natural size)
     };
     // One blit of the frame, in target pixels.
     struct Quad {
@@ -123,6 +130,8 @@ private:
     void drawQuad(const Quad& q);
     void drawRegion(const SDL_Rect* clip);
     void letGoOfUndrawn();
+    void boundPictures();
+    void dropPicture(std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture>::iterator it);
     bool findChanges(std::vector<SDL_Rect>& rects) const;
 
     SDL_Renderer* r_;
@@ -139,6 +148,9 @@ private:
     // changes from frame to frame); texts by string, font and pixel size. Both let go of
     // what has not been drawn for a while.
     std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture> pictures_;
+    size_t pictureBytes_ = 0;
+    double pictureScale_ = 0;  // the scale the kept copies were made for
+    size_t droppedBytes_ = 0;  // let go of since the heap was last handed back
     std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture> texts_;
     std::map<std::string, std::string> failed_;  // pictures that could not be decoded
     std::map<std::pair<const DisplayObject*, int>, Seen> seen_, nextSeen_;

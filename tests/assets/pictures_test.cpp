@@ -70,10 +70,12 @@ std::optional<Size> naturalSize(const std::string& p) {
     return std::nullopt;
 }
 
+// The pictures themselves; their smaller stored sizes are held to them in the tree's tests.
 std::vector<std::string> pictures() {
     std::vector<std::string> out;
     for (const auto& p : listedPaths()) {
-        if (p.ends_with(".png")) out.push_back(p);
+        if (p.ends_with(".png") && !p.ends_with(".half.png") && !p.ends_with(".quarter.png"))
+            out.push_back(p);
     }
     return out;
 }

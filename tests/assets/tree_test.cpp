@@ -97,13 +97,23 @@ std::set<std::string> expectedInventory() {
     return e;
 }
 
+// A picture's smaller stored size ("x.half.png", "x.quarter.png"): the picture's own path and
+// the divisor of its sides; the path itself and 1 for anything else.
+std::pair<std::string, int> storedSizeOf(const std::string& p) {
+    for (auto [suffix, divisor] : {std::pair{".half.png", 2}, std::pair{".quarter.png", 4}})
+        if (p.ends_with(suffix))
+            return {p.substr(0, p.size() - std::string(suffix).size()) + ".png", divisor};
+    return {p, 1};
+}
+
 TEST(AssetTree, ListIsExactlyTheGamesInventory) {
     const auto& listed = listedPaths();
     const std::set<std::string> got(listed.begin(), listed.end());
     EXPECT_EQ(got.size(), listed.size()) << "a path is listed twice";
     const std::set<std::string> want = expectedInventory();
     for (const auto& p : want) EXPECT_TRUE(got.count(p)) << "missing: " << p;
-    for (const auto& p : got) EXPECT_TRUE(want.count(p)) << "not asked for by the game: " << p;
+    for (const auto& p : got)
+        EXPECT_TRUE(want.count(storedSizeOf(p).first)) << "not asked for by the game: " << p;
 }
 
 TEST(AssetTree, TreeListMatchesGenerator) {
@@ -118,6 +128,14 @@ TEST(AssetTree, EveryListedFileLoads) {
         if (p.ends_with(".png") || p.ends_with(".svg")) {
             SurfacePtr s(IMG_Load((assetDir() / p).c_str()));
             EXPECT_NE(s, nullptr) << IMG_GetError();
+            // A smaller stored size is its picture's sides divided and rounded up, as the game
+            // expects to find it.
+            if (auto [base, divisor] = storedSizeOf(p); divisor > 1 && s) {
+                SurfacePtr full(IMG_Load((assetDir() / base).c_str()));
+                ASSERT_NE(full, nullptr) << base;
+                EXPECT_EQ(s->w, (full->w + divisor - 1) / divisor);
+                EXPECT_EQ(s->h, (full->h + divisor - 1) / divisor);
+            }
         } else {
             ASSERT_TRUE(p.ends_with(".mp3"));
             ChunkPtr c = loadSound(p);

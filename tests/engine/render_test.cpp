@@ -1,10 +1,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "engine_test_util.h"
 #include "engine/render/picture_scale.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_choice.h"
+#include "engine_test_util.h"
 
 using namespace engine;
 using enginetest::RuntimeTest;
@@ -104,6 +104,54 @@ TEST_F(RuntimeTest, TextTexturesNotDrawnForAWhileAreLetGo) {
     }
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(target);
+}
+
+// A window dragged through many sizes makes its scene anew at each: the scaled copies of
+// the sizes left behind go at once, the fonts opened at each size are bounded, and the
+// bytes kept stay under the bound even when each size's copies alone are large.
+TEST(PictureCache, ResizesLeaveNoCopyOfEverySizeBehind) {
+    auto dir = std::filesystem::temp_directory_path() / ("mm-resize-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "images");
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(pic, nullptr);
+    SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, 40, 160, 60, 200));
+    ASSERT_EQ(IMG_SavePNG(pic, (dir / "images/wide.png").c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(pic);
+    auto o = enginetest::headlessOptions();
+    o.assetRoot = dir;
+    {
+        Runtime rt(o);
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 2400, 1800, 32, SDL_PIXELFORMAT_RGB888);
+        ASSERT_NE(target, nullptr);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+        ASSERT_NE(sdl, nullptr);
+        {
+            Renderer renderer(sdl, rt.resources());
+            size_t most = 0;
+            // Held, so that no new object takes a removed one's address and passes for it.
+            std::vector<std::shared_ptr<DisplayObject>> gone;
+            for (int step = 0; step < 40; ++step) {
+                const double scale = 0.6 + 0.01 * step;
+                rt.stage().removeChildren();
+                for (int i = 0; i < 3; ++i)
+                    gone.push_back(newImageRect(&rt.stage(), "images/wide.png", 1000 + 10 * i, 560));
+                newText(&rt.stage(), "7", 512, 384, FontKind::Regular, 40 + step);
+                renderer.setLetterbox({scale, 0, 0});
+                renderer.draw(rt.stage());
+                most = std::max(most, renderer.pictureCount());
+                // This frame's three copies are kept whatever they weigh; nothing else past the bound.
+                const size_t frame =
+                    3 * size_t(std::lround(1030 * scale + 1)) * size_t(std::lround(560 * scale + 1)) * 4;
+                EXPECT_LE(renderer.pictureBytes(), std::max(frame, Renderer::MAX_PICTURE_BYTES))
+                    << "step " << step;
+            }
+            EXPECT_LE(most, 3u) << "copies made for earlier sizes stayed";
+            EXPECT_LE(rt.resources().openFontCount(), Resources::MAX_OPEN_FONTS);
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(target);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(RendererChoice, SoftwareWithoutAGpuOrWhereOpenGlIsASoftwareRasteriser) {

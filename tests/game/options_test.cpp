@@ -1,7 +1,10 @@
 // The command line: what it takes, what it refuses, and how it says so.
+#include "game/options.h"
+
 #include <gtest/gtest.h>
 
-#include "game/options.h"
+#include "game/app.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -83,6 +86,20 @@ TEST(CommandLine, ValuesArriveInBothSpellings) {
     mm::ParsedArgs again = mm::parseArgs({"--seed", "4"});
     EXPECT_EQ(int(again.action), int(Action::Run));
     EXPECT_FALSE(again.options.mute);
+}
+
+// What --renderer asks for reaches the runtime that picks the renderer (the window stage
+// checks the start-up line of a real window for gpu and software).
+TEST(CommandLine, TheRendererAskedForReachesTheRuntime) {
+    for (const char* asked : {"auto", "gpu", "software"}) {
+        SCOPED_TRACE(asked);
+        mm::ParsedArgs r = mm::parseArgs({"--headless", "--renderer", asked});
+        ASSERT_EQ(int(r.action), int(Action::Run)) << r.error;
+        mmtest::TempDir data;
+        r.options.dataDir = data.path();
+        mm::App app(r.options);
+        EXPECT_EQ(int(app.runtime().options().renderer), int(*engine::parseRendererRequest(asked)));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server: the game starts, draws its first scene (the
 # screenshot turns non-blank), and quits with exit code 0 on the back key (Escape). Further
-# arguments go to the game (--renderer gpu plays through OpenGL).
+# arguments go to the game (--renderer gpu plays through OpenGL); with --renderer, the
+# start-up line must say that renderer was the one asked for.
 set -euo pipefail
 bin=$1
 shift
@@ -60,5 +61,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   # The trace, asked for with --echo-log.
   grep -q "backKey : backKey pressed" "$TMP/out.log" || { echo "no back-key line"; cat "$TMP/out.log"; exit 1; }
   grep "^renderer: " "$TMP/out.log" || { echo "no renderer line"; cat "$TMP/out.log"; exit 1; }
+  asked=$(echo " $GAME_ARGS " | sed -n "s/.* --renderer[ =]\([a-z]*\) .*/\1/p")
+  if [ -n "$asked" ]; then
+    grep -q "^renderer: $asked (asked for" "$TMP/out.log" ||
+      { echo "--renderer $asked did not reach the renderer"; cat "$TMP/out.log"; exit 1; }
+  fi
   echo "window smoke: drew a frame (spread $spread) and quit with 0"
 '
