@@ -101,7 +101,8 @@ bool generateAll(const fs::path& outDir, unsigned threads) {
                                           encodePng(shrunk(full.get(), s.width, s.height).get()));
                         }});
     }
-    for (const FileEntry& f : fileCatalog()) jobs.push_back({f.path, f.make});
+    for (const FileEntry& f : fileCatalog())
+        jobs.push_back({f.path, [&f](const fs::path& out) { writeFile(out / f.path, f.make()); }});
 
     fs::create_directories(outDir);
     fs::remove(outDir / kListFile);
