@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numbers>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -245,7 +247,21 @@ std::vector<std::uint8_t> drawIconSvg() {
     cairo_surface_destroy(svg);
     if (status != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error(std::string("svg: ") + cairo_status_to_string(status));
-    return out;
+    // cairo names the groups after a process-wide surface counter, which depends on how
+    // many surfaces the other worker threads made first: number them in the order they
+    // appear instead, so that two runs write the same file.
+    const std::string text(out.begin(), out.end());
+    const std::regex surfaceId(R"(\bsurface[0-9]+\b)");
+    std::map<std::string, std::string> names;
+    std::string fixed;
+    auto last = text.cbegin();
+    for (std::sregex_iterator m(text.begin(), text.end(), surfaceId), end; m != end; ++m) {
+        auto [it, added] = names.try_emplace(m->str(), "surface" + std::to_string(names.size() + 1));
+        fixed.append(last, text.cbegin() + m->position()).append(it->second);
+        last = text.cbegin() + m->position() + m->length();
+    }
+    fixed.append(last, text.cend());
+    return std::vector<std::uint8_t>(fixed.begin(), fixed.end());
 }
 
 Surface drawTitle() {

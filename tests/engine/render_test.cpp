@@ -53,9 +53,10 @@ TEST_F(RuntimeTest, RectanglesLandWhereTheTreeSaysUprightTurnedAndFaded) {
         int x, y;
         int r, g, b;
     } cases[] = {
-        {200, 200, 255, 0, 0}, {245, 225, 255, 0, 0}, {260, 200, 0, 0, 0},  // upright: 150..250 x 170..230
-        {600, 480, 0, 255, 0}, {680, 400, 0, 0, 0},                       // turned: x 590..610, y 300..500
-        {800, 150, 128, 128, 128},                                         // half-transparent white on black
+        {200, 200, 255, 0, 0},     {245, 225, 255, 0, 0},
+        {260, 200, 0, 0, 0},                             // upright: 150..250 x 170..230
+        {600, 480, 0, 255, 0},     {680, 400, 0, 0, 0},  // turned: x 590..610, y 300..500
+        {800, 150, 128, 128, 128},                       // half-transparent white on black
     };
     for (auto c : cases) {
         SDL_Color px = shot.at(c.x, c.y);
@@ -135,7 +136,7 @@ TEST(PictureCache, ResizesLeaveNoCopyOfEverySizeBehind) {
                 rt.stage().removeChildren();
                 for (int i = 0; i < 3; ++i)
                     gone.push_back(newImageRect(&rt.stage(), "images/wide.png", 1000 + 10 * i, 560));
-                newText(&rt.stage(), "7", 512, 384, FontKind::Regular, 40 + step);
+                gone.push_back(newText(&rt.stage(), "7", 512, 384, FontKind::Regular, 40 + step));
                 renderer.setLetterbox({scale, 0, 0});
                 renderer.draw(rt.stage());
                 most = std::max(most, renderer.pictureCount());
@@ -165,8 +166,10 @@ TEST(RendererChoice, SoftwareWithoutAGpuOrWhereOpenGlIsASoftwareRasteriser) {
         bool gpuDevice;
         bool softwareBeforeGl;
     } before[] = {
-        {RendererRequest::Auto, false, true},     {RendererRequest::Auto, true, false},
-        {RendererRequest::Software, true, true},  {RendererRequest::Gpu, false, false},
+        {RendererRequest::Auto, false, true},
+        {RendererRequest::Auto, true, false},
+        {RendererRequest::Software, true, true},
+        {RendererRequest::Gpu, false, false},
     };
     for (auto c : before) EXPECT_EQ(pickBeforeGl(c.request, c.gpuDevice).software, c.softwareBeforeGl);
     EXPECT_TRUE(pickAfterGl(RendererRequest::Auto, "opengl", "llvmpipe (LLVM 15.0.6, 256 bits)").software);
@@ -192,7 +195,8 @@ TEST(PictureScale, ShrinkingAveragesAndKeepsEdgesClean) {
     EXPECT_EQ(o[1], 0x8000FF00u) << "green half covered: half alpha, full green";
     SDL_Surface* same = scaledCopy(src, 4, 2, SDL_PIXELFORMAT_RGB888);
     ASSERT_NE(same, nullptr);
-    EXPECT_EQ(static_cast<const Uint32*>(same->pixels)[1] & 0xFFFFFF, 0x0000FFu) << "no scaling: a plain copy";
+    EXPECT_EQ(static_cast<const Uint32*>(same->pixels)[1] & 0xFFFFFF, 0x0000FFu)
+        << "no scaling: a plain copy";
     EXPECT_TRUE(surfaceIsOpaque(same));
     EXPECT_FALSE(surfaceIsOpaque(src));
     SDL_FreeSurface(same);
