@@ -227,7 +227,7 @@ json Controller::handle(const std::string& line, bool& quit) {
         std::string name;
         if (!(in >> name) || !rest()) return bad("usage: goto NAME");
         if (!r.scenes().hasScene(name))
-            return bad("unknown scene \"" + name + "\"; the scenes are: " + sceneNameList());
+            return bad("unknown scene " + engine::quoted(name) + "; the scenes are: " + sceneNameList());
         prepareSceneByName(name);
         if (!r.scenes().gotoScene(name, {engine::SceneOptions::Effect::Fade, -1}))
             return bad("goto: a scene change is still running");
@@ -237,8 +237,7 @@ json Controller::handle(const std::string& line, bool& quit) {
         quit = true;
     } else {
         // Only the start of it: the answer to a huge line must not be as huge.
-        constexpr size_t ECHO_MAX = 80;
-        return bad("unknown command \"" + cmd.substr(0, ECHO_MAX) + (cmd.size() > ECHO_MAX ? "...\"" : "\""));
+        return bad("unknown command " + engine::quoted(cmd));
     }
     if (r.quitRequested()) quit = true;
     return answer(true);

@@ -531,7 +531,7 @@ bool Runtime::screenshot(const std::filesystem::path& png, std::string* error) {
         return false;
     }
     if (std::string why = writeWholeFile(png, bytes); !why.empty()) {
-        if (error) *error = "cannot write " + png.string() + ": " + why;
+        if (error) *error = "cannot write " + engine::quoted(png.string()) + ": " + why;
         return false;
     }
     return true;
