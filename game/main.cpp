@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "engine/platform/quit_signal.h"
 #include "game/app.h"
 #include "game/control.h"
 #include "game/options.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
             break;
     }
     const mm::AppOptions& opts = parsed.options;
+    // A desktop's log-out (SIGTERM) or Ctrl+C ends the game within a second in every state.
+    engine::quit_signal::install();
     if (opts.report) return mm::runReport(opts, std::cout, std::cerr);
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/platform/quit_signal.h"
 #include "engine/store/save_faults.h"
 
 namespace fs = std::filesystem;
@@ -395,6 +396,7 @@ std::optional<fs::path> RecordStore::keepCopy(std::string_view name, std::string
     error = read.cause;
     return std::nullopt;
   }
+  quit_signal::WriteGuard guard;
   // Written whole and synced under a temporary name first, then renamed into place: a kill
   // leaves no copy or a complete one, never a partial file under a kept name. A leftover
   // temporary file is removed by the next load, as a save's is.
@@ -493,12 +495,14 @@ std::string RecordStore::writeTemp(std::string_view name, const std::string& byt
 // Temporary file, fsync, rename over the record, fsync the directory: at every
 // moment the record's name points at a complete file, the old or the new one.
 std::string RecordStore::writeFile(std::string_view name, const std::string& bytes) {
-  std::error_code ec;
-  if (!fs::is_directory(dir_, ec)) {
-    if (int e = injected(SaveStep::CreateDir)) return errorText(e) + " (creating the data directory)";
-    fs::create_directories(dir_, ec);
-    if (ec) return ec.message() + " (creating the data directory)";
-    syncDirectory(dir_.parent_path());
+    // A quit signal never cuts a save: the watchdog waits for its end.
+    quit_signal::WriteGuard guard;
+    std::error_code ec;
+    if (!fs::is_directory(dir_, ec)) {
+        if (int e = injected(SaveStep::CreateDir)) return errorText(e) + " (creating the data directory)";
+        fs::create_directories(dir_, ec);
+        if (ec) return ec.message() + " (creating the data directory)";
+        syncDirectory(dir_.parent_path());
   }
 
   fs::path temp;
