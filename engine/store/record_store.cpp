@@ -333,6 +333,10 @@ void RecordStore::load(Record& record) {
     ParsedRecord parsed = parseRecord(read.bytes);
     if (parsed.ok()) {
       record.fields_ = std::move(*parsed.fields);
+      if (parsed.dropped.empty() && read.bytes.size() > kUsualRecordBytes &&
+          serializeRecord(record.fields_).size() < read.bytes.size())
+          parsed.dropped =
+              "its padding (" + std::to_string(read.bytes.size()) + " bytes, far larger than usual)";
       // The next save will not hold what was dropped: keep the file as it was for a person to see.
       if (!parsed.dropped.empty()) {
         std::string error;
