@@ -5,9 +5,11 @@
 #include <iostream>
 
 #include "engine/platform/quit_signal.h"
+#include "engine/store/data_lock.h"
 #include "game/app.h"
 #include "game/control.h"
 #include "game/options.h"
+#include "game/profile.h"
 #include "game/report.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +31,13 @@ int main(int argc, char** argv) {
     // A desktop's log-out (SIGTERM) or Ctrl+C ends the game within a second in every state.
     engine::quit_signal::install();
     if (opts.report) return mm::runReport(opts, std::cout, std::cerr);
+    // One game per data directory and profile: a second would rewrite the first one's records.
+    engine::DataLock lock = engine::lockDataDir(mm::recordDir(opts.dataDir, opts.profile));
+    if (lock.state == engine::DataLock::State::Busy) {
+        std::cerr << "mathmeadow: " << lock.message << "\n";
+        return 1;
+    }
+    if (lock.state == engine::DataLock::State::Failed) std::cerr << "mathmeadow: " << lock.message << "\n";
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     mm::App app(opts, ec ? std::filesystem::path() : exe.parent_path());

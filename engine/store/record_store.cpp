@@ -96,6 +96,15 @@ bool parseTempName(std::string_view file, std::string_view record, pid_t& pid) {
   return true;
 }
 
+// The same for any record's temporary file: ".<name>.json.tmp-<pid>-<n>".
+bool isAnyTempName(std::string_view file) {
+    if (file.size() < 2 || file[0] != '.') return false;
+    const auto mark = file.find(kTempMark);
+    if (mark == std::string_view::npos || mark < 2) return false;
+    pid_t pid = 0;
+    return parseTempName(file, file.substr(1, mark - 1), pid);
+}
+
 bool processAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // 0 or the errno of the failure. File systems that cannot sync a directory
@@ -432,6 +441,15 @@ void RecordStore::removeStrayTemps(std::string_view name) const {
     ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);
+}
+
+void RecordStore::removeLeftoverTemps(const fs::path& dirPath) {
+    DIR* dir = ::opendir(dirPath.empty() ? "." : dirPath.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        if (isAnyTempName(entry->d_name)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 bool RecordStore::save(std::string_view name) {

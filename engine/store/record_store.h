@@ -109,6 +109,10 @@ class RecordStore {
   // Names of the record files present, sorted.
   std::vector<std::string> storedNames() const;
 
+  // Removes every temporary file that a save or a copy left in `dir`, whichever process
+  // made it: only for when no other process can be saving there (the data lock is held).
+  static void removeLeftoverTemps(const std::filesystem::path& dir);
+
   const std::filesystem::path& dataDir() const { return dir_; }
   std::filesystem::path fileOf(std::string_view name) const;
 
