@@ -12,8 +12,9 @@
 //   - a failed save: save returns false, the record in memory is left as it was
 //     and the file on disk keeps its previous content; the next save tries again.
 //
-// Not thread-safe: one store per data directory per thread. Two processes may
-// share a directory; each save then replaces the file whole.
+// Not thread-safe: one store per data directory per thread. The game holds a lock on
+// its directory (data_lock.h), so no second game saves there; a store without it may
+// share a directory with another process, each save then replacing the file whole.
 
 #include <filesystem>
 #include <functional>
