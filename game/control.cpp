@@ -1,5 +1,7 @@
 #include "game/control.h"
 
+#include <SDL.h>
+
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -230,18 +232,48 @@ json Controller::handle(const std::string& line, bool& quit) {
         std::string name;
         if (!(in >> name) || !rest()) return bad("usage: goto NAME");
         if (!r.scenes().hasScene(name))
-            return bad("unknown scene \"" + name + "\"; the scenes are: " + sceneNameList());
+            return bad("unknown scene " + engine::quoted(name) + "; the scenes are: " + sceneNameList());
         prepareSceneByName(name);
         if (!r.scenes().gotoScene(name, {engine::SceneOptions::Effect::Fade, -1}))
             return bad("goto: a scene change is still running");
+        frames(1);
+    } else if (cmd == "window") {
+        // What a window system sends: a new size, F11, minimised or hidden and back.
+        std::string what;
+        in >> what;
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        if (what == "resize") {
+            if (!parseNumbers(in, n, 2) || !rest() || n[0] < 1 || n[1] < 1 || n[0] > 16384 || n[1] > 16384)
+                return bad("usage: window resize W H (1 to 16384)");
+            r.setScreenSize(int(n[0]), int(n[1]));
+            ev.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        } else if (what == "f11" && rest()) {
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.sym = SDLK_F11;
+            r.handleEvent(key);
+            key.type = SDL_KEYUP;
+            ev = key;
+        } else if (what == "minimise" && rest()) {
+            ev.window.event = SDL_WINDOWEVENT_MINIMIZED;
+        } else if (what == "restore" && rest()) {
+            ev.window.event = SDL_WINDOWEVENT_RESTORED;
+        } else if (what == "hide" && rest()) {
+            ev.window.event = SDL_WINDOWEVENT_HIDDEN;
+        } else if (what == "show" && rest()) {
+            ev.window.event = SDL_WINDOWEVENT_SHOWN;
+        } else {
+            return bad("usage: window resize W H|f11|minimise|restore|hide|show");
+        }
+        r.handleEvent(ev);
         frames(1);
     } else if (cmd == "quit") {
         if (!rest()) return bad("usage: quit");
         quit = true;
     } else {
         // Only the start of it: the answer to a huge line must not be as huge.
-        constexpr size_t ECHO_MAX = 80;
-        return bad("unknown command \"" + cmd.substr(0, ECHO_MAX) + (cmd.size() > ECHO_MAX ? "...\"" : "\""));
+        return bad("unknown command " + engine::quoted(cmd));
     }
     if (r.quitRequested()) quit = true;
     return answer(true);

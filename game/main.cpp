@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include "engine/platform/quit_signal.h"
+#include "engine/store/data_lock.h"
 #include "game/app.h"
 #include "game/control.h"
 #include "game/options.h"
+#include "game/profile.h"
 #include "game/report.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +28,17 @@ int main(int argc, char** argv) {
             break;
     }
     const mm::AppOptions& opts = parsed.options;
+    // A desktop's log-out (SIGTERM) or Ctrl+C ends the game within a second in every state.
+    engine::quit_signal::install();
     if (opts.report) return mm::runReport(opts, std::cout, std::cerr);
+    // One game per data directory and profile: a second would rewrite the first one's records.
+    engine::DataLock lock = engine::lockDataDir(mm::recordDir(opts.dataDir, opts.profile));
+    if (lock.state == engine::DataLock::State::Busy) {
+        std::cerr << "mathmeadow: " << lock.message << "\n";
+        return 1;
+    }
+    if (lock.state == engine::DataLock::State::Failed) std::cerr << "mathmeadow: " << lock.message << "\n";
+    // After the lock: the history of a game still playing is not taken from under it.
     if (opts.forgetHistory) return mm::runForgetHistory(opts, std::cout, std::cerr);
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);

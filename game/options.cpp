@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/scene_names.h"
+#include "engine/platform/log.h"
 #include "engine/store/record_store.h"
 #include "game/profile.h"
 
@@ -50,7 +51,9 @@ const std::vector<Option>& options() {
                  w = wholeNumber(std::string_view(v).substr(0, x), MIN_SIDE, MAX_SIDE);
                  h = wholeNumber(std::string_view(v).substr(x + 1), MIN_SIDE, MAX_SIDE);
              }
-             if (!w || !h) return "bad --screen \"" + v + "\": expected WxH, e.g. 1024x768, 64 to 16384 a side";
+             if (!w || !h)
+                 return "bad --screen " + engine::quoted(v) +
+                        ": expected WxH, e.g. 1024x768, 64 to 16384 a side";
              o.screenWidth = int(*w);
              o.screenHeight = int(*h);
              o.screenGiven = true;
@@ -85,7 +88,7 @@ const std::vector<Option>& options() {
         {"seed", "N", "seed the random source, for repeatable runs (default: seeded by the system)",
          [](AppOptions& o, const std::string& v) -> std::string {
              auto s = wholeNumber(v, 0, UINT64_MAX);
-             if (!s) return "bad --seed \"" + v + "\": expected a whole number";
+             if (!s) return "bad --seed " + engine::quoted(v) + ": expected a whole number";
              o.seed = *s;
              return "";
          }},
@@ -94,7 +97,7 @@ const std::vector<Option>& options() {
          "(default device)",
          [](AppOptions& o, const std::string& v) -> std::string {
              if (v != "simulator" && v != "device")
-                 return "bad --environment \"" + v + "\": expected simulator or device";
+                 return "bad --environment " + engine::quoted(v) + ": expected simulator or device";
              o.environment = v;
              return "";
          }},
@@ -102,7 +105,8 @@ const std::vector<Option>& options() {
          [](AppOptions& o, const std::string& v) -> std::string {
              auto names = allSceneNames();
              if (std::find(names.begin(), names.end(), v) == names.end())
-                 return "unknown scene \"" + v + "\" for --scene; the scenes are: " + sceneNameList();
+                 return "unknown scene " + engine::quoted(v) +
+                        " for --scene; the scenes are: " + sceneNameList();
              o.firstScene = v;
              return "";
          }},
@@ -110,7 +114,7 @@ const std::vector<Option>& options() {
          "how the window is drawn: the GPU when there is one, else SDL's software path (default auto)",
          [](AppOptions& o, const std::string& v) -> std::string {
              auto r = engine::parseRendererRequest(v);
-             if (!r) return "bad --renderer \"" + v + "\": expected auto, gpu or software";
+             if (!r) return "bad --renderer " + engine::quoted(v) + ": expected auto, gpu or software";
              o.renderer = *r;
              return "";
          }},
@@ -208,14 +212,14 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
             std::string name = word.substr(0, word.find('='));
             for (auto& o : table)
                 if (name == std::string("--") + o.name) return fail(name + " needs a value: " + o.metavar);
-            return fail(name + " needs a value");
+            return fail(engine::quoted(name) + " needs a value");
         }
-        if (c == '?') return fail("unknown argument \"" + word + "\"");
+        if (c == '?') return fail("unknown argument " + engine::quoted(word));
         const Option& o = table[size_t(c - FIRST)];
         std::string error = o.apply(r.options, optarg ? optarg : "");
         if (!error.empty()) return fail(error);
     }
-    if (optind < argc) return fail("unknown argument \"" + std::string(argv[optind]) + "\"");
+    if (optind < argc) return fail("unknown argument " + engine::quoted(argv[optind]));
     if (r.options.control && !r.options.headless) return fail("--control needs --headless");
     if (!r.options.reportHtml.empty() && !r.options.report) return fail("--html needs --report");
     if (r.options.forgetHistory && r.options.report) return fail("--forget-history and --report are two runs");

@@ -151,7 +151,7 @@ std::string profileNameRule() {
 }
 
 std::string shownProfileName(std::string_view name) {
-    constexpr int32_t MAX_SHOWN = 64;
+    constexpr int32_t MAX_SHOWN = 80;  // as every refused value is echoed
     std::string out;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(name.data());
     const int32_t length = int32_t(std::min(name.size(), MAX_NAME_BYTES * 4));

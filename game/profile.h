@@ -21,7 +21,7 @@ inline constexpr size_t MAX_PROFILE_NAME = 24;  // characters (code points once 
 bool isValidProfileName(std::string_view name);
 // The one-line reason a name is refused, for the command line.
 std::string profileNameRule();
-// A refused name as a terminal can show it: at most 64 characters, control characters and
+// A refused name as a terminal can show it: at most 80 characters, control characters and
 // broken UTF-8 as "?".
 std::string shownProfileName(std::string_view name);
 

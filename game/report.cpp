@@ -19,6 +19,8 @@
 
 #include "app/constants.h"
 #include "app/scene_names.h"
+#include "engine/platform/file_write.h"
+#include "engine/platform/log.h"
 #include "engine/store/record_store.h"
 #include "engine/store/sqlite.h"
 #include "game/profile.h"
@@ -748,25 +750,12 @@ int runReport(const AppOptions& o, std::ostream& out, std::ostream& err) {
         out << plainReport(report);
         return out ? status : 1;
     }
-    // Written aside and renamed, so that a page open in a browser is never half a page.
+    // Written whole aside and renamed, so that a page open in a browser is never half a page;
+    // only over a regular file, whose mode it keeps.
     const std::filesystem::path target = o.reportHtml;
-    std::filesystem::path temp = target;
-    temp += ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << htmlReport(report);
-        f.close();
-        if (!f) {
-            std::filesystem::remove(temp, ec);
-            err << "mathmeadow: could not write the report to " << target.string() << "\n";
-            return 1;
-        }
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        const std::string cause = ec.message();
-        std::filesystem::remove(temp, ec);
-        err << "mathmeadow: could not write the report to " << target.string() << ": " << cause << "\n";
+    if (std::string why = engine::writeWholeFile(target, htmlReport(report)); !why.empty()) {
+        err << "mathmeadow: could not write the report to " << engine::quoted(target.string()) << ": " << why
+            << "\n";
         return 1;
     }
     out << "report written to " << target.string() << "\n";

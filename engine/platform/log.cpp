@@ -1,8 +1,19 @@
 #include "engine/platform/log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace engine {
+
+std::string quoted(std::string_view value, std::size_t max) {
+    std::size_t n = std::min(value.size(), max);
+    // Not in the middle of a UTF-8 sequence: back to the start of the character.
+    if (n < value.size())
+        while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+    std::string out = "\"";
+    for (unsigned char c : value.substr(0, n)) out += c < 0x20 || c == 0x7f ? '?' : char(c);
+    return out + (n < value.size() ? "...\"" : "\"");
+}
 
 void LogSink::print(const std::string& line) {
     if (echo_ == Echo::Stdout) {

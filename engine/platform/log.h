@@ -1,14 +1,24 @@
 // Console output of the game: every line goes to the sink's outputs and, when
 // capturing is on, into a buffer the automation interface drains.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 
+// The most of an outside value (an argument, a command's word, a path) that a message
+// repeats: a hostile value of a megabyte must not come back as a megabyte.
+inline constexpr std::size_t ECHO_MAX = 80;
+
+// `value` in double quotes for a message: at most ECHO_MAX bytes of it, cut at a character's
+// start and followed by "..." when cut, with control characters shown as "?".
+std::string quoted(std::string_view value, std::size_t max = ECHO_MAX);
+
 class LogSink {
-public:
+  public:
     enum class Echo { Stdout, Stderr, None };
     void setEcho(Echo echo) { echo_ = echo; }
     void setCapture(bool on) { capture_ = on; }
@@ -24,7 +34,7 @@ public:
     // Every line printed so far in this run (tests read it; bounded to the last 10000 lines).
     const std::vector<std::string>& history() const { return history_; }
 
-private:
+  private:
     Echo echo_ = Echo::Stdout;
     bool capture_ = false;
     bool traceEcho_ = true;

@@ -2,14 +2,18 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/physics/physics.h"
 #include "engine/platform/file_write.h"
 #include "engine/platform/quiet_start.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
 #include "engine/platform/window_size.h"
 #include "engine/render/renderer.h"
@@ -57,6 +61,56 @@ std::string keyName(SDL_Keycode k) {
     std::string s = n ? n : "";
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
+}
+// An X error (a request about a window that the window manager's frame took away with it,
+// in a storm of unmaps and maps) ends the process by default. It is an event to live
+// through: logged, the first few in full and then at each power of ten, and ignored.
+std::function<void(const std::string&)> gXLog;
+unsigned long gXErrors = 0;
+
+// Xlib's XErrorEvent, as its header lays it out (the header itself would bring its macros).
+struct XError {
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code, request_code, minor_code;
+};
+using XErrorHandler = int (*)(void*, XError*);
+using XGetErrorText = int (*)(void*, int, char*, int);
+XGetErrorText gXErrorText = nullptr;
+
+int onXError(void* display, XError* e) {
+    ++gXErrors;
+    bool shown = gXErrors <= 5;
+    for (unsigned long p = 10; p <= gXErrors && !shown; p *= 10) shown = gXErrors == p;
+    if (shown && gXLog) {
+        char what[128] = "";
+        if (gXErrorText) gXErrorText(display, e->error_code, what, sizeof what);
+        char where[96];
+        std::snprintf(where, sizeof where, " (request %u.%u, resource 0x%lx)", e->request_code, e->minor_code,
+                      e->resourceid);
+        gXLog("X error " + std::to_string(gXErrors) + " lived through: " + what + where);
+    }
+    return 0;
+}
+
+// SDL loads Xlib itself; the handler is set through the library SDL loaded.
+void liveThroughXErrors(std::function<void(const std::string&)> log) {
+    gXLog = std::move(log);
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return;
+    gXErrorText = reinterpret_cast<XGetErrorText>(dlsym(lib, "XGetErrorText"));
+    using SetHandler = XErrorHandler (*)(XErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler"))) set(onXError);
+    dlclose(lib);  // still loaded: SDL holds it
+}
+
+// How long the window's creation may wait for the window manager; tests shorten it.
+int windowWaitMs() {
+    const char* v = std::getenv("MATHMEADOW_WINDOW_WAIT_MS");
+    long ms = v && *v ? std::strtol(v, nullptr, 10) : 0;
+    return ms > 0 && ms < 3600000 ? int(ms) : 15000;
 }
 }  // namespace
 
@@ -152,6 +206,12 @@ std::string glRendererString() {
 
 SDL_Window* Runtime::makeWindow() {
     Uint32 flags = SDL_WINDOW_RESIZABLE | (opts_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Under X the creation waits for the window manager to show the window, and one that
+    // never does would hold the game there for ever.
+    const int waitMs = windowWaitMs();
+    quit_signal::Deadline bound(waitMs, "mathmeadow: the window manager did not show the window within " +
+                                            std::to_string(waitMs / 1000) +
+                                            " s; ending (--headless runs the game without a window)");
     SDL_Window* w = SDL_CreateWindow(opts_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenW_,
                                      screenH_, flags);
     // Below this the buttons and the cards grow too small to touch; a smaller --screen is
@@ -182,6 +242,7 @@ void Runtime::openWindow() {
     sdlVideo_ = true;
     const char* chosen = SDL_GetCurrentVideoDriver();
     std::string driver = chosen ? chosen : "";
+    if (driver == "x11") liveThroughXErrors([this](const std::string& l) { log_.print(l); });
     if (showsNothing(driver)) {
         windowError_ = "no display could be opened (" + displayName() + ", and SDL fell back to its \"" + driver +
                        "\" video driver, which shows nothing)";
@@ -315,6 +376,13 @@ size_t Runtime::frameListenerCount() const {
                                 [](auto& l) { return !l->dead && guardAlive(l->guard); }));
 }
 
+void Runtime::noteQuitSignal() {
+    if (quit_ || !quit_signal::pending()) return;
+    log_.print("quit: signal " + std::to_string(quit_signal::pending()) + " (" +
+               strsignal(quit_signal::pending()) + ")");
+    requestQuit(0);
+}
+
 void Runtime::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
@@ -340,6 +408,7 @@ void Runtime::setPaused(bool paused) {
 }
 
 void Runtime::frame() {
+    noteQuitSignal();
     if (paused_) {
         // Nothing runs while nobody sees it; only the window's events, to come back.
         if (window_) pumpSdlEvents();
@@ -410,9 +479,11 @@ int Runtime::run() {
     if (!opts_.headless && !windowDraw_) return 1;
     while (!quit_) {
         if (paused_) {
-            // Asleep until the window is back: no frames, next to no processor time.
+            // Asleep until the window is back: no frames, next to no processor time, and
+            // awake often enough to see a quit signal within a second.
             SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, 1000)) handleEvent(ev);
+            if (SDL_WaitEventTimeout(&ev, 200)) handleEvent(ev);
+            noteQuitSignal();
             continue;
         }
         uint64_t start = SDL_GetTicks64();
@@ -540,7 +611,7 @@ bool Runtime::screenshot(const std::filesystem::path& png, std::string* error) {
         return false;
     }
     if (std::string why = writeWholeFile(png, bytes); !why.empty()) {
-        if (error) *error = "cannot write " + png.string() + ": " + why;
+        if (error) *error = "cannot write " + engine::quoted(png.string()) + ": " + why;
         return false;
     }
     return true;

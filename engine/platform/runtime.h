@@ -169,6 +169,8 @@ private:
     void openWindow();
     SDL_Window* makeWindow();
     void pumpSdlEvents();
+    // A quit signal (SIGTERM, SIGINT) ends the run as a window close does.
+    void noteQuitSignal();
     void syncScreenSize();
     void layOutAgainIfDue();
     Point windowToContent(int x, int y) const;

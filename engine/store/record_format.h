@@ -38,9 +38,14 @@ using FieldValue = std::variant<bool, double, std::string, FieldList, RawValue>;
 using Fields = std::map<std::string, FieldValue, std::less<>>;
 inline constexpr char kRawNameMark = '\xff';
 
-// Larger files are refused without being read: no record of the game comes
-// near this, and a runaway file must not take the game's memory with it.
-inline constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+// Larger files are refused without being read: a runaway file must not take the
+// game's memory with it. Up to this a record is read whole, however it was padded or
+// however long its lists (a list element costs some 40 bytes in memory, so the worst file
+// of this size takes a few hundred megabytes while it is read).
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{16} << 20;
+// No record the game writes comes near this; one larger that the next save would write
+// back smaller (padding) is copied aside first, for a person to see what it was.
+inline constexpr std::size_t kUsualRecordBytes = std::size_t{1} << 20;
 
 struct ParsedRecord {
   std::optional<Fields> fields;  // set when the bytes are a valid record

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/platform/quit_signal.h"
 #include "engine/store/save_faults.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,15 @@ bool parseTempName(std::string_view file, std::string_view record, pid_t& pid) {
   if (value <= 0 || value > INT_MAX) return false;
   pid = static_cast<pid_t>(value);
   return true;
+}
+
+// The same for any record's temporary file: ".<name>.json.tmp-<pid>-<n>".
+bool isAnyTempName(std::string_view file) {
+    if (file.size() < 2 || file[0] != '.') return false;
+    const auto mark = file.find(kTempMark);
+    if (mark == std::string_view::npos || mark < 2) return false;
+    pid_t pid = 0;
+    return parseTempName(file, file.substr(1, mark - 1), pid);
 }
 
 bool processAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -332,6 +342,10 @@ void RecordStore::load(Record& record) {
     ParsedRecord parsed = parseRecord(read.bytes);
     if (parsed.ok()) {
       record.fields_ = std::move(*parsed.fields);
+      if (parsed.dropped.empty() && read.bytes.size() > kUsualRecordBytes &&
+          serializeRecord(record.fields_).size() < read.bytes.size())
+          parsed.dropped =
+              "its padding (" + std::to_string(read.bytes.size()) + " bytes, far larger than usual)";
       // The next save will not hold what was dropped: keep the file as it was for a person to see.
       if (!parsed.dropped.empty()) {
         std::string error;
@@ -395,6 +409,7 @@ std::optional<fs::path> RecordStore::keepCopy(std::string_view name, std::string
     error = read.cause;
     return std::nullopt;
   }
+  quit_signal::WriteGuard guard;
   // Written whole and synced under a temporary name first, then renamed into place: a kill
   // leaves no copy or a complete one, never a partial file under a kept name. A leftover
   // temporary file is removed by the next load, as a save's is.
@@ -426,6 +441,15 @@ void RecordStore::removeStrayTemps(std::string_view name) const {
     ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);
+}
+
+void RecordStore::removeLeftoverTemps(const fs::path& dirPath) {
+    DIR* dir = ::opendir(dirPath.empty() ? "." : dirPath.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        if (isAnyTempName(entry->d_name)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 bool RecordStore::save(std::string_view name) {
@@ -493,12 +517,14 @@ std::string RecordStore::writeTemp(std::string_view name, const std::string& byt
 // Temporary file, fsync, rename over the record, fsync the directory: at every
 // moment the record's name points at a complete file, the old or the new one.
 std::string RecordStore::writeFile(std::string_view name, const std::string& bytes) {
-  std::error_code ec;
-  if (!fs::is_directory(dir_, ec)) {
-    if (int e = injected(SaveStep::CreateDir)) return errorText(e) + " (creating the data directory)";
-    fs::create_directories(dir_, ec);
-    if (ec) return ec.message() + " (creating the data directory)";
-    syncDirectory(dir_.parent_path());
+    // A quit signal never cuts a save: the watchdog waits for its end.
+    quit_signal::WriteGuard guard;
+    std::error_code ec;
+    if (!fs::is_directory(dir_, ec)) {
+        if (int e = injected(SaveStep::CreateDir)) return errorText(e) + " (creating the data directory)";
+        fs::create_directories(dir_, ec);
+        if (ec) return ec.message() + " (creating the data directory)";
+        syncDirectory(dir_.parent_path());
   }
 
   fs::path temp;

@@ -12,8 +12,9 @@
 //   - a failed save: save returns false, the record in memory is left as it was
 //     and the file on disk keeps its previous content; the next save tries again.
 //
-// Not thread-safe: one store per data directory per thread. Two processes may
-// share a directory; each save then replaces the file whole.
+// Not thread-safe: one store per data directory per thread. The game holds a lock on
+// its directory (data_lock.h), so no second game saves there; a store without it may
+// share a directory with another process, each save then replacing the file whole.
 
 #include <filesystem>
 #include <functional>
@@ -108,6 +109,10 @@ class RecordStore {
   std::optional<nlohmann::json> readStored(std::string_view name) const;
   // Names of the record files present, sorted.
   std::vector<std::string> storedNames() const;
+
+  // Removes every temporary file that a save or a copy left in `dir`, whichever process
+  // made it: only for when no other process can be saving there (the data lock is held).
+  static void removeLeftoverTemps(const std::filesystem::path& dir);
 
   const std::filesystem::path& dataDir() const { return dir_; }
   std::filesystem::path fileOf(std::string_view name) const;

@@ -122,6 +122,20 @@ TEST(ControlCommands, AnUnknownCommandIsEchoedOnlyInPart) {
     EXPECT_EQ(error.find(std::string(81, 'z')), std::string::npos) << error;
 }
 
+// A scene name or a screenshot path of a megabyte: refused, and only its start echoed.
+TEST(ControlCommands, RefusedNamesAndPathsAreEchoedOnlyInPart) {
+    mmtest::TestApp app;
+    const std::string huge(1 << 20, 'y');
+    for (const std::string& line : {"goto " + huge, "screenshot /" + huge + ".png"}) {
+        auto answer = app.cmd(line);
+        EXPECT_FALSE(answer["ok"].get<bool>());
+        const std::string error = answer.value("error", "");
+        EXPECT_LT(error.size(), 1024u) << line.substr(0, 12) << ": " << error.substr(0, 200);
+        EXPECT_NE(error.find(std::string(70, 'y')), std::string::npos) << error.substr(0, 200);
+        EXPECT_EQ(error.find(std::string(81, 'y')), std::string::npos) << line.substr(0, 12);
+    }
+}
+
 // Every command refuses words after the ones it takes, and the refusal changes nothing: the
 // game runs on and `quit now` does not end it.
 TEST(ControlCommands, TrailingWordsAreRefusedByEveryCommand) {

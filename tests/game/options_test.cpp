@@ -18,7 +18,8 @@ TEST(CommandLine, ArgumentsParseOrAreRefusedClearly) {
     } cases[] = {
         {{}, Action::Run, ""},
         {{"--screen", "1920x1080", "--seed", "9", "--environment", "simulator", "--headless", "--control"},
-         Action::Run, ""},
+         Action::Run,
+         ""},
         {{"--screen=1280x720", "--environment=device", "--mute", "--no-music"}, Action::Run, ""},
         {{"--help"}, Action::Help, ""},
         {{"-h"}, Action::Help, ""},
@@ -66,8 +67,9 @@ TEST(CommandLine, ArgumentsParseOrAreRefusedClearly) {
 }
 
 TEST(CommandLine, ValuesArriveInBothSpellings) {
-    for (auto args : {std::vector<std::string>{"--screen", "1920x1080", "--seed", "9", "--data-dir", "/tmp/x"},
-                      std::vector<std::string>{"--screen=1920x1080", "--seed=9", "--data-dir=/tmp/x"}}) {
+    for (auto args :
+         {std::vector<std::string>{"--screen", "1920x1080", "--seed", "9", "--data-dir", "/tmp/x"},
+          std::vector<std::string>{"--screen=1920x1080", "--seed=9", "--data-dir=/tmp/x"}}) {
         mm::ParsedArgs r = mm::parseArgs(args);
         ASSERT_EQ(int(r.action), int(Action::Run)) << r.error;
         EXPECT_EQ(r.options.screenWidth, 1920);
@@ -100,6 +102,28 @@ TEST(CommandLine, TheRendererAskedForReachesTheRuntime) {
         mm::App app(r.options);
         EXPECT_EQ(int(app.runtime().options().renderer), int(*engine::parseRendererRequest(asked)));
     }
+}
+
+// A refused value of 100,000 characters comes back as its first 80 only, on one line.
+TEST(CommandLine, RefusedValuesAreEchoedOnlyInPart) {
+    const std::string huge(100000, 'q');
+    const std::vector<std::vector<std::string>> cases = {
+        {"--scene", huge},       {"--renderer", huge}, {"--screen", huge}, {"--seed", huge},
+        {"--environment", huge}, {"--profile", huge},  {"--" + huge},      {huge},
+        {"--" + huge + "=1"},    {"--headless", huge},
+    };
+    for (auto& args : cases) {
+        mm::ParsedArgs r = mm::parseArgs(args);
+        ASSERT_EQ(int(r.action), int(Action::Error)) << args[0].substr(0, 20);
+        EXPECT_LT(r.error.size(), 1024u) << args[0].substr(0, 20) << ": " << r.error.substr(0, 200);
+        EXPECT_NE(r.error.find(std::string(78, 'q') + "...\""), std::string::npos) << r.error.substr(0, 200);
+        EXPECT_EQ(r.error.find(std::string(81, 'q')), std::string::npos) << args[0].substr(0, 20);
+    }
+    // Cut at a character's start, and control characters shown as "?".
+    const std::string accents = std::string(79, 'a') + "\xc3\xa9\xc3\xa9";
+    EXPECT_NE(mm::parseArgs({"--scene", accents}).error.find("\"" + std::string(79, 'a') + "...\""),
+              std::string::npos);
+    EXPECT_NE(mm::parseArgs({"--scene", "a\x1b[2Jb"}).error.find("\"a?[2Jb\""), std::string::npos);
 }
 
 }  // namespace

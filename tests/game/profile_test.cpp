@@ -97,7 +97,7 @@ TEST(ProfileNames, LettersAndDigitsOfAnyScriptNeverAPath) {
     // A refused name is shown as typed where the terminal can show it.
     EXPECT_EQ(mm::shownProfileName("Zo\xc3\xab-1"), "Zo\xc3\xab-1");
     EXPECT_EQ(mm::shownProfileName("a\tb\xff"), "a?b?");
-    EXPECT_EQ(mm::shownProfileName(std::string(200, 'a')), std::string(64, 'a') + "...");
+    EXPECT_EQ(mm::shownProfileName(std::string(200, 'a')), std::string(80, 'a') + "...");
 }
 
 TEST(ProfileNames, CaseAndNormalFormMakeOneProfileScriptsDoNot) {

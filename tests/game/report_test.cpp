@@ -4,6 +4,10 @@
 #include "game/report.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/file_write.h"
 #include "engine/store/record_store.h"
 #include "progress/history.h"
 #include "support/fixtures.h"
@@ -378,6 +383,74 @@ TEST(ReportPage, WrittenWholeOrNotAtAll) {
     for (auto& e : fs::directory_iterator(tmp.path()))
         leftovers += e.path().filename().string().find(".tmp-") != std::string::npos;
     EXPECT_EQ(leftovers, 0u);
+}
+
+// --html writes a new file or over a regular one, never over anything else, and keeps the
+// mode of the page it replaces.
+TEST(ReportPage, OnlyANewNameOrARegularFileIsWritten) {
+    mmtest::TempDir tmp;
+    mm::AppOptions o;
+    o.dataDir = tmp.path();
+    o.report = true;
+    const fs::path fifo = tmp.path() / "fifo", dir = tmp.path() / "folder", link = tmp.path() / "link";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_directory(dir);
+    fs::create_symlink(fifo, link);
+    for (const fs::path& target : {fifo, dir, link}) {
+        o.reportHtml = target;
+        std::ostringstream out, err;
+        EXPECT_EQ(mm::runReport(o, out, err), 1) << target;
+        const std::string said = err.str();
+        EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_TRUE(fs::is_symlink(link));
+
+    const fs::path page = tmp.path() / "page.html";
+    mmtest::writeFile(page, "old");
+    ASSERT_EQ(::chmod(page.c_str(), 0600), 0);
+    // What a writer killed with SIGKILL left under a temporary name goes with the next write.
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const fs::path stale = tmp.path() / (".page.html.tmp-" + std::to_string(dead) + "-1");
+    mmtest::writeFile(stale, "half a page");
+    o.reportHtml = page;
+    std::ostringstream out, err;
+    EXPECT_EQ(mm::runReport(o, out, err), 0) << err.str();
+    EXPECT_EQ(mmtest::readFile(page).rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(fs::status(page).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(stale));
+}
+
+// Killed while it writes, the writer leaves nothing beside the target: the file has no name
+// until it is whole.
+TEST(ReportPage, AKillDuringTheWriteLeavesNothing) {
+    mmtest::TempDir tmp;
+    const fs::path page = tmp.path() / "page.html";
+    for (int round = 0; round < 5; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            const std::string big(16 << 20, 'x');
+            char c = 'r';
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            for (;;) engine::writeWholeFile(page, big);
+        }
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        usleep(useconds_t(3000 + round * 7000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        for (auto& e : fs::directory_iterator(tmp.path()))
+            EXPECT_EQ(e.path().filename(), "page.html") << "left behind: " << e.path();
+    }
 }
 
 }  // namespace

@@ -406,8 +406,8 @@ TEST(ProgressSurvival, TheGameStartsOnADamagedRecordAndKeepsItAside) {
     const Case cases[] = {
         {"0 bytes", ""},
         {"1 MiB of garbage", garbage},
-        {"1 MiB and one byte of spaces around a record",
-         std::string((size_t(1) << 20) + 1 - real.size(), ' ') + real},
+        {"spaces around a record to one byte over the size limit",
+         std::string(engine::kMaxRecordBytes + 1 - real.size(), ' ') + real},
         {"the opening brace flipped", flipBit(real, 0, 5)},
         {"a quote flipped", flipBit(real, 1, 0)},
         {"a colon flipped", flipBit(real, real.find(':'), 3)},

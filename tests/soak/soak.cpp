@@ -1,7 +1,8 @@
-// The seeded monkey: random taps, drags, touches in odd orders, back keys and waits across
-// every scene it can reach, through the control commands, for a bounded number of input
-// events. It fails on an answer that is not ok or takes longer than a second, on a scene that
-// neither taps nor the back key leave, on the game quitting, and on any return to the first
+// The seeded monkey: random taps, drags, touches in odd orders, back keys, waits and the
+// window's events (new sizes, F11, minimised and hidden and back) across every scene it can
+// reach, through the control commands, for a bounded number of input events. It fails on an
+// answer that is not ok or takes longer than a second, on a scene that neither taps nor the
+// back key leave, on the game quitting, and on any return to the first
 // scene (the menu) whose object, tween, timer and body counts differ from that scene's own
 // baseline. Run under the sanitizers, any report of theirs ends the run too.
 //
@@ -181,6 +182,7 @@ class Soak {
         in >> cmd;
         while (in >> word) last = word;
         long n = cmd == "tap" ? 2 : cmd == "touch" || cmd == "key" ? 1 : 0;
+        if (cmd == "window") ++windowEvents_;
         if (cmd == "drag") n = std::strtol(last.c_str(), nullptr, 10) + 2;
         events_ += n;
         eventsHere_ += n;
@@ -233,6 +235,8 @@ class Soak {
             oddTouches(touchable);
         } else if (roll < 81) {
             backKey();
+        } else if (roll < 84) {
+            windowEvent();
         } else if (roll < 98) {
             int ms = pick(0, 9) ? pick(0, 700) : pick(1000, 11000);
             send("wait " + std::to_string(ms));
@@ -260,6 +264,23 @@ class Soak {
         int n = pick(1, 6);
         for (int i = 0; i < n && !failed_; ++i)
             touch(phases[pick(0, 3)], x + pick(-60, 60), y + pick(-60, 60));
+    }
+
+    // What the window system sends: a new size, F11, and minimised or hidden, with input
+    // while out of sight, then back.
+    void windowEvent() {
+        int kind = pick(0, 5);
+        if (kind < 3) {
+            send("window resize " + std::to_string(pick(320, 2560)) + " " + std::to_string(pick(240, 1440)));
+        } else if (kind == 3) {
+            send("window f11");
+        } else {
+            bool minimise = kind == 4;
+            send(minimise ? "window minimise" : "window hide");
+            if (pick(0, 1)) tap(pick(0, 1024), pick(0, 768));
+            if (pick(0, 1)) send("wait " + std::to_string(pick(0, 2000)));
+            send(minimise ? "window restore" : "window show");
+        }
     }
 
     void backKey() {
@@ -300,6 +321,7 @@ class Soak {
         out << "soak: seed " << seed_ << ", " << events_ << " input events in " << commands_ << " commands, "
             << sceneChanges_ << " scene changes, " << homeChecks_ << " returns home checked"
             << (homeBaseline_ ? " against " + show(*homeBaseline_) : std::string()) << "\n";
+        out << "soak: window events (resize, F11, minimise, hide and back): " << windowEvents_ << "\n";
         out << "soak: slowest answer " << slowestLine_ << ": " << slowest_ << " ms\n";
         out << "soak: scenes visited (" << visited_.size() << "):";
         for (auto& s : visited_) out << " " << s;
@@ -329,6 +351,7 @@ class Soak {
     std::optional<Counts> homeBaseline_;
     std::set<std::string> visited_;
     std::deque<std::string> recent_;
+    long windowEvents_ = 0;
     long events_ = 0, eventsHere_ = 0, commands_ = 0, sceneChanges_ = 0, homeChecks_ = 0;
     int backsHere_ = 0;
     bool wasMoving_ = false, failed_ = false;

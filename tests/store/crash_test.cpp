@@ -132,4 +132,43 @@ TEST(CrashSafety, KillsAtRandomMomentsLeaveTheOldOrTheNewRecord) {
   EXPECT_EQ(withMark(tmp.path() / "data", ".corrupt-").size(), 0u);
 }
 
+// SIGTERM in the middle of saves: the game ends within a second, and never inside a save,
+// even when its loop never looks at the signal.
+TEST(CrashSafety, SigtermEndsTheGameBetweenSaves) {
+    TempDir tmp;
+    const fs::path data = tmp.path() / "data";
+    const fs::path progressFile = tmp.path() / "progress";
+    MappedProgress progress(progressFile);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::uint64_t before = progress.finished();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(STORE_CRASH_CHILD, STORE_CRASH_CHILD, data.c_str(), progressFile.c_str(), "term",
+                    static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        while (progress.finished() < before + 3) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 700));
+        const auto t0 = std::chrono::steady_clock::now();
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::cout << "SIGTERM latency, mid-save: " << ms << " ms\n";
+        EXPECT_LT(ms, 1000 * envOr("MATHMEADOW_SLOW", 1));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << describe(status);
+        // The save under way was finished or had not begun: its record holds it or the one
+        // before it, whole, and no temporary file of a save cut short is left.
+        EXPECT_TRUE(withMark(data, ".json.tmp-").empty());
+        const std::uint64_t last = progress.started();
+        engine::RecordStore store(data);
+        const auto held = crash::savedNumber(*store.open(crash::kNames[last % 2]));
+        EXPECT_TRUE(held == last || held == last - 2)
+            << "save " << last << ", record holds " << held.value_or(0);
+    }
+}
+
 }  // namespace

@@ -101,12 +101,13 @@ TEST(DamagedFile, BrokenContents) {
       {"trailing comma", R"({"audioOn":true,})"},
       {"deep nesting", std::string(100000, '[')},
       {"deep nesting never closed inside the object", "{\"a\":" + std::string(100000, '[')},
-      {"deep nesting closed one too few times", "{\"a\":" + std::string(100000, '[') + std::string(99999, ']') + "}"},
+      {"deep nesting closed one too few times",
+       "{\"a\":" + std::string(100000, '[') + std::string(99999, ']') + "}"},
       {"number with a leading zero", R"({"currentPage":01})"},
-      {"1 MiB of random bytes", randomBytes(engine::kMaxRecordBytes, 1)},
+      {"random bytes up to the limit", randomBytes(engine::kMaxRecordBytes, 1)},
       {"valid JSON one byte over the limit", overLimit},
-      {"8 MiB of random bytes", randomBytes(8 * engine::kMaxRecordBytes, 2)},
-      {"a valid record of 10 MB", "{\"userName\":\"" + std::string(10'000'000, 'a') + "\"}"},
+      {"random bytes past the limit", randomBytes(engine::kMaxRecordBytes + (1 << 20), 2)},
+      {"a valid record of 20 MB", "{\"userName\":\"" + std::string(20'000'000, 'a') + "\"}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,6 +175,50 @@ TEST(DamagedFile, ARecordExactlyAtTheSizeLimitStillLoads) {
   EXPECT_FALSE(r->wasDamaged());
   EXPECT_EQ(r->getText("userName")->size(), engine::kMaxRecordBytes - 15);
   EXPECT_TRUE(log.lines.empty());
+}
+
+// Far larger than the game writes, but a good record: padded with spaces to 1.1 MB, or with
+// lists of 200,000 entries. Both load whole and save again; the padded one, which the next
+// save writes back smaller, is first copied aside as it was.
+TEST(DamagedFile, ALargeGoodRecordKeepsItsStars) {
+    engine::FieldList stars{3.0, 2.0, 1.0, 3.0, 2.0}, locked{false, false, false, false, false, false};
+    std::string padded = engine::serializeRecord({{"starsOnLevel", stars}, {"locked", locked}});
+    padded.insert(padded.size() - 2, std::string(1'100'000, ' '));
+    engine::FieldList longStars = stars, longLocked = locked;
+    longStars.resize(200'000, 0.0);
+    longLocked.resize(200'000, true);
+    const std::string longLists = engine::serializeRecord({{"starsOnLevel", longStars},
+                                                           {"locked", longLocked},
+                                                           {"levelScores", engine::FieldList(200'000, 0.0)}});
+    ASSERT_GT(longLists.size(), engine::kUsualRecordBytes);
+    const struct {
+        const char* what;
+        const std::string& bytes;
+        bool copied;
+    } cases[] = {{"padded to 1.1 MB", padded, true}, {"lists of 200,000", longLists, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        writeFile(tmp.path() / (kLevels + ".json"), c.bytes);
+        Log log;
+        RecordStore store(tmp.path(), log.fn());
+        auto* r = store.open(kLevels);
+        ASSERT_NE(r, nullptr);
+        EXPECT_FALSE(r->wasDamaged());
+        auto got = r->getNumberList("starsOnLevel");
+        ASSERT_TRUE(got);
+        EXPECT_EQ(std::vector<double>(got->begin(), got->begin() + 5), (std::vector<double>{3, 2, 1, 3, 2}));
+        const auto copies = withMark(tmp.path(), ".corrupt-");
+        ASSERT_EQ(copies.size(), c.copied ? 1u : 0u);
+        if (c.copied) {
+            EXPECT_EQ(readFile(tmp.path() / copies[0]), c.bytes);
+        }
+        EXPECT_EQ(log.lines.size(), c.copied ? 1u : 0u);
+        r->set("userName", std::string("Zo"));
+        EXPECT_TRUE(store.save(kLevels)) << (log.lines.empty() ? "" : log.lines.back());
+        RecordStore again(tmp.path());
+        EXPECT_EQ(again.open(kLevels)->getNumberList("starsOnLevel")->size(), c.copied ? 5u : 200'000u);
+    }
 }
 
 TEST(DamagedFile, RepeatedDamageKeepsEveryCopyApart) {

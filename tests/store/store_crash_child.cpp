@@ -1,8 +1,10 @@
 // Saves two records over and over until it is killed.
-// Usage: store_crash_child DATA_DIR PROGRESS_FILE [copy]
+// Usage: store_crash_child DATA_DIR PROGRESS_FILE [copy|term]
 // It goes on from the last finished save in PROGRESS_FILE (a crash::Progress).
 // With "copy", it keeps copies of the record crash::kCopied aside instead, removing
-// each one once it is made, so that a kill finds at most the copy under way.
+// each one once it is made, so that a kill finds at most the copy under way. With "term",
+// the game's quit signals are installed and never looked at: a SIGTERM must end it by the
+// watchdog, between two saves.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "crash_protocol.h"
+#include "engine/platform/quit_signal.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
   std::atomic_ref<std::uint64_t> started(progress->started);
   std::atomic_ref<std::uint64_t> finished(progress->finished);
 
+  if (argc == 4 && std::string_view(argv[3]) == "term") engine::quit_signal::install();
   engine::RecordStore store(argv[1]);
   if (argc == 4 && std::string_view(argv[3]) == "copy") {
     for (std::uint64_t s = finished.load() + 1;; ++s) {

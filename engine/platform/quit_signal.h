@@ -1,0 +1,43 @@
+// Ending on SIGTERM or SIGINT (a desktop's log-out, Ctrl+C) within a second, whatever the
+// game is doing. The handler only notes the signal: the game's loop sees it at the next
+// frame and ends as on a window close. Where the loop cannot see it (a frame that takes
+// long, a call that blocks), a watchdog thread ends the process GRACE_MS after the signal,
+// never in the middle of a file being replaced. Every record is saved as it changes, so
+// nothing is lost either way.
+#pragma once
+#include <string>
+
+namespace engine::quit_signal {
+
+inline constexpr int GRACE_MS = 500;
+
+// Installs the handlers and starts the watchdog; once per process, later calls do nothing.
+// A process that never calls it keeps the signals' usual actions.
+void install();
+bool installed();
+// The signal that asked the game to end, or 0.
+int pending();
+
+// Held while a file is being replaced: the watchdog waits for its end before it ends the
+// process. Nothing happens when install was never called, but the guard costs no more.
+class WriteGuard {
+  public:
+    WriteGuard();
+    ~WriteGuard();
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+};
+
+// Held around a step that may block for ever before anything of the game has started (the
+// window's creation, which waits for the window manager to show it): a signal then ends the
+// process at once, and a step still running after `ms` ends it with `message` on standard
+// error and status 1. Without install it only marks the step.
+class Deadline {
+  public:
+    Deadline(int ms, std::string message);
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+};
+
+}  // namespace engine::quit_signal
