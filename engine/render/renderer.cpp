@@ -89,19 +89,26 @@ SDL_Surface* tinted(SDL_Surface* s, SDL_Color tint, const PictureFormats& format
     return t;
 }
 
-// A text texture within this many pixels of the size it covers is drawn at its own size:
-// the font's hinting makes a raster a pixel or two off, and a stretch that small only blurs.
-constexpr int TEXT_SNAP = 2;
+// A text texture within this much of the size it covers (2.5 %, or 2 pixels) is drawn at
+// its own size: the font's hinting makes a raster a little off, and a stretch that small
+// only blurs (and takes the blitter's slow path). Digits keep more room than that inside
+// their box, so the ink stays within the text's bounds.
 template <class T>
 bool nearly(const T* tex, int w, int h) {
-    return std::abs(tex->w - w) <= TEXT_SNAP && std::abs(tex->h - h) <= TEXT_SNAP;
+    auto near = [](int have, int want) { return std::abs(have - want) <= std::max(2.0, 0.025 * want); };
+    return near(tex->w, w) && near(tex->h, h);
 }
 
-// The font size a text whose size changes is rastered at: one of a few, eight to a doubling
-// (9 % apart), so that a scale tween makes a texture each 9 % of its growth, not each frame.
+// The font size a text whose size changes is rastered at: one of a few, sixteen to a
+// doubling (4.4 % apart, so always near enough to be drawn at its own size), so that a scale
+// tween makes a texture each 4.4 % of its growth instead of one each frame.
+// A text whose size changed gets a raster of its own size once it has kept it this many
+// frames (100 ms): a slow tween or a pause in a drag does not make one each time.
+constexpr int TEXT_REST_FRAMES = 3;
+
 int quantisedTextSize(double px) {
-    if (px <= 8) return std::max(1, int(std::lround(px)));
-    return int(std::lround(std::exp2(std::round(std::log2(px) * 8) / 8)));
+    if (px <= 16) return std::max(1, int(std::lround(px)));
+    return int(std::lround(std::exp2(std::round(std::log2(px) * 16) / 16)));
 }
 
 bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
@@ -421,20 +428,33 @@ void Renderer::addQuads(const DrawItem& it) {
             if (pw < 1 || ph < 1) break;
             // Rastered at the size it covers (the larger way, when it is stretched one way
             // only), so that it stays crisp at any scale. While its size changes (a scale
-            // tween, a tile taken up) it is stretched from the nearest of a few sizes, 9 %
-            // apart, instead of rastered anew each frame; once it rests it gets its own.
+            // tween, a tile taken up) it takes the nearest of a few sizes instead of being
+            // rastered anew each frame; once it has kept its size a moment it gets its own.
             const double exact = t.size() * std::max(sx, sy);
             // A text keeps one texture in its colour while the colour rests.
             auto one = [&](int part, Color c, double off) {
                 SDL_Color want{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
                 Rest r = rest(it.obj, part, pw, ph, want);
-                const Texture* tex = nullptr;
-                bool steady = r == Rest::Same || plain(want);
+                // Frames since its size last changed; -1: settled (or never changed).
+                auto key = std::make_pair(it.obj, part);
+                int since = -1;
                 if (r == Rest::Resized) {
-                    tex = text(t, quantisedTextSize(exact), 0, 0, steady ? want : WHITE);
-                } else {
-                    tex = text(t, std::max(1, int(std::lround(exact))), pw, ph, steady ? want : WHITE);
+                    since = 0;
+                } else if (r != Rest::New) {
+                    auto last = textSettling_.find(key);
+                    if (last != textSettling_.end() && last->second >= 0 &&
+                        last->second + 1 < TEXT_REST_FRAMES)
+                        since = last->second + 1;
                 }
+                if (since >= 0) nextTextSettling_[key] = since;
+                const bool settling = since >= 0;
+                // Its colour rests even while its size changes: tinted in the texture, so that
+                // the blit takes the fast unmodulated path.
+                const bool steady = r == Rest::Same || plain(want) ||
+                                    (r == Rest::Resized && sameColor(seen_.at(key).color, want));
+                const Texture* tex =
+                    settling ? text(t, quantisedTextSize(exact), 0, 0, steady ? want : WHITE)
+                             : text(t, std::max(1, int(std::lround(exact))), pw, ph, steady ? want : WHITE);
                 // The emboss's offset is the text's own: it scales and turns with it.
                 double dx = (along.x + across.x) * off, dy = (along.y + across.y) * off;
                 if (tex) addQuad(it, part, tex, nullptr, c, dx, dy, steady ? WHITE : want);
@@ -568,6 +588,7 @@ void Renderer::drawEach(const Group& stage, const std::function<bool(const Displ
     valid_ = false;
     buildDrawList(stage, list_);
     nextSeen_.clear();
+    nextTextSettling_.clear();
     std::vector<Quad> kept;
     kept.swap(quads_);
     SDL_RenderSetClipRect(r_, nullptr);
@@ -585,6 +606,7 @@ void Renderer::drawEach(const Group& stage, const std::function<bool(const Displ
     }
     quads_.swap(kept);
     seen_.swap(nextSeen_);
+    textSettling_.swap(nextTextSettling_);
     if (frame_ % KEEP_FRAMES == 0) letGoOfUndrawn();
 }
 
@@ -611,8 +633,10 @@ DrawResult Renderer::draw(const Group& stage) {
     buildDrawList(stage, list_);
     quads_.clear();
     nextSeen_.clear();
+    nextTextSettling_.clear();
     for (auto& it : list_) addQuads(it);
     seen_.swap(nextSeen_);
+    textSettling_.swap(nextTextSettling_);
 
     DrawResult result;
     bool full = !valid_;

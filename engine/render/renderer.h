@@ -153,6 +153,8 @@ private:
     std::map<std::tuple<std::string, int, int, int, int, std::uint32_t>, Texture> texts_;
     std::map<std::string, std::string> failed_;  // pictures that could not be decoded
     std::map<std::pair<const DisplayObject*, int>, Seen> seen_, nextSeen_;
+    // Texts whose size changed lately: frames since (see addQuads).
+    std::map<std::pair<const DisplayObject*, int>, int> textSettling_, nextTextSettling_;
     std::vector<DrawItem> list_;
     std::vector<Quad> quads_, lastQuads_;
     Stats stats_;

@@ -236,8 +236,8 @@ TEST_F(RuntimeTest, TextsAreDrawnAtTheirScaleAndTurn) {
     }
 }
 
-// While a text grows or moves it is not rastered anew each frame: a scale tween stretches a
-// few sizes of it, a drag none, and once it rests it gets one raster of its own size.
+// While a text grows or moves it is not rastered anew each frame: a scale tween passes a few
+// sizes of it, a drag none, and once it rests it gets one raster of its own size.
 TEST_F(RuntimeTest, AScaleTweenOrADragRastersATextAFewTimes) {
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_RGB888);
     ASSERT_NE(target, nullptr);
@@ -251,17 +251,20 @@ TEST_F(RuntimeTest, AScaleTweenOrADragRastersATextAFewTimes) {
         const auto start = renderer.stats().rastered;
         TweenParams grow;
         grow.to.xScale = grow.to.yScale = 2;
-        grow.time = 1000;
+        grow.time = 2000;  // 60 frames
         rt->tweens().to(t, grow);
-        int frames = 0;
-        for (; frames < 40; ++frames) {
+        int frames = 0, framesRastering = 0;
+        for (; frames < 70; ++frames) {
+            const auto before = renderer.stats().rastered;
             rt->frame();
             renderer.draw(rt->stage());
+            framesRastering += renderer.stats().rastered > before;
         }
         const auto grown = renderer.stats().rastered - start;
-        // On the way, one white raster for the three parts at each of the eight sizes of a
-        // doubling; at rest, the three in their colours at the new size.
-        EXPECT_LE(grown, 9u + 3u) << "over " << frames << " frames";
+        EXPECT_LE(framesRastering, 17 + 1) << "of " << frames << " frames";
+        // On the way, the three parts in their colours at each of the sixteen sizes of a
+        // doubling (and the one it starts from); at rest, the three at the new size.
+        EXPECT_LE(grown, 3u * 17 + 3) << "over " << frames << " frames";
         EXPECT_GE(grown, 3u) << "the rest at twice the size is rastered anew";
         const auto rested = renderer.stats().rastered;
         for (int i = 0; i < 30; ++i) {
