@@ -1,6 +1,7 @@
 // What texts cost when they are drawn at their scale, on the software path at 1024x768 and
 // 1280x720: a card row of 40 embossed three-digit numbers shrunk as the cards shrink them,
-// drawn in full; the same while their scale changes every frame (a scale tween); and one of
+// drawn in full; the same while their scale changes every frame (a scale tween), once the
+// textures of the sizes passed are made and over a first cycle that makes them; and one of
 // them dragged across the others, drawn as the window draws it (only what changed). Each
 // reports the textures it ended with.
 #include <SDL.h>
