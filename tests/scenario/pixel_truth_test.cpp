@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -250,27 +249,10 @@ class PixelVisit {
                 Ink ua = box(a), ub = box(b);
                 int gap = std::max({ub.x0 - ua.x1, ua.x0 - ub.x1, ub.y0 - ua.y1, ua.y0 - ub.y1});
                 int tall = std::max(ua.y1 - ua.y0, ub.y1 - ub.y0);
-                if (std::getenv("MM_PIXEL_GAPS"))
-                    std::printf("GAP %s | %s | %s | gap %d tall %d inner %d %d\n", app_.scene().c_str(),
-                                describe(*row[i]).c_str(), describe(*row[j]).c_str(), gap, tall, innerGap(a),
-                                innerGap(b));
                 EXPECT_GE(gap, MIN_GAP_SHARE * tall)
                     << describe(*row[i]) << " and " << describe(*row[j]) << " stand " << gap
                     << " pixels apart: they read as one number";
             }
-    }
-    // The widest run of blank columns within a number's ink: the gap between its digits.
-    static int innerGap(const std::vector<const Ink*>& inks) {
-        Ink u = box(inks);
-        int widest = 0, run = 0;
-        for (int x = u.x0; x < u.x1; ++x) {
-            bool any = false;
-            for (const Ink* i : inks)
-                for (int y = i->y0; y < i->y1 && !any; ++y) any = i->at(x, y);
-            run = any ? 0 : run + 1;
-            widest = std::max(widest, run);
-        }
-        return widest;
     }
     static Ink box(const std::vector<const Ink*>& inks) {
         Ink u;
