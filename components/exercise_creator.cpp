@@ -36,19 +36,17 @@ Span spanOf(const engine::DisplayObject& o, double originX) {
     return {originX + o.x, -r.xMin * o.xScale, r.xMax * o.xScale};
 }
 
-// An element stays within the screen, and a text NEIGHBOUR_GAP clear of its neighbours in
-// the row: a neighbour keeps the room up to its own drawn edge, but a wide one only half the
-// way (three-digit numbers in text are wider than the row's pitch, and two of them touching
-// read as one long number). Pictures are never wider than the pitch. Elements at the same
-// place (the slot and the number put into it) do not count.
+// An element stays within the screen, and NEIGHBOUR_GAP clear of its neighbours in the row:
+// a neighbour keeps the room up to its own drawn edge, but a wide one only half the way
+// (three-digit numbers in text are wider than the row's pitch, and two of them touching read
+// as one long number; so is a two-digit picture put into a slot at its larger scale).
+// Elements at the same place (the slot and the number put into it) do not count.
 void shrinkWithinRow(engine::DisplayObject& o, const Span& s, const std::vector<Span>& others) {
     double lo = screenLeft, hi = screenRight;
-    if (o.kind() == engine::Kind::Text) {
-        for (const Span& n : others) {
-            double half = std::abs(s.x - n.x) / 2 - NEIGHBOUR_GAP / 2;
-            if (n.x < s.x) lo = std::max(lo, n.x + std::min(n.right, half) + NEIGHBOUR_GAP);
-            if (n.x > s.x) hi = std::min(hi, n.x - std::min(n.left, half) - NEIGHBOUR_GAP);
-        }
+    for (const Span& n : others) {
+        double half = std::abs(s.x - n.x) / 2 - NEIGHBOUR_GAP / 2;
+        if (n.x < s.x) lo = std::max(lo, n.x + std::min(n.right, half) + NEIGHBOUR_GAP);
+        if (n.x > s.x) hi = std::min(hi, n.x - std::min(n.left, half) - NEIGHBOUR_GAP);
     }
     if (s.x <= lo || s.x >= hi) return;  // no room to shrink into: leave it be
     double factor = 1;

@@ -21,7 +21,8 @@
 // at the row's ends on a 4:3 screen) or run into its neighbour (three-digit numbers side by
 // side on a missing-number card) is shrunk, keeping its proportions, just enough to stay
 // clear; everything that fits keeps its size. The same holds for a number put into the
-// slot's place with putInSlot.
+// slot's place with putInSlot (a two-digit picture there, at its larger scale, would come
+// within a few units of its neighbours).
 //
 // Moves tween the whole group, from the screen's top: moveDown (y to screenTop +
 // screenHeight / 2.6, 500 ms), moveDown2 (to screenTop + screenHeight / 1.6 after 500 ms),

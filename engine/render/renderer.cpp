@@ -92,6 +92,28 @@ SDL_Surface* tinted(SDL_Surface* s, SDL_Color tint, const PictureFormats& format
     return t;
 }
 
+// A text texture within this much of the size it covers (2.5 %, or 2 pixels) is drawn at
+// its own size: the font's hinting makes a raster a little off, and a stretch that small
+// only blurs (and takes the blitter's slow path). Digits keep more room than that inside
+// their box, so the ink stays within the text's bounds.
+template <class T>
+bool nearly(const T* tex, int w, int h) {
+    auto near = [](int have, int want) { return std::abs(have - want) <= std::max(2.0, 0.025 * want); };
+    return near(tex->w, w) && near(tex->h, h);
+}
+
+// The font size a text whose size changes is rastered at: one of a few, sixteen to a
+// doubling (4.4 % apart, so always near enough to be drawn at its own size), so that a scale
+// tween makes a texture each 4.4 % of its growth instead of one each frame.
+// A text whose size changed gets a raster of its own size once it has kept it this many
+// frames (100 ms): a slow tween or a pause in a drag does not make one each time.
+constexpr int TEXT_REST_FRAMES = 3;
+
+int quantisedTextSize(double px) {
+    if (px <= 16) return std::max(1, int(std::lround(px)));
+    return int(std::lround(std::exp2(std::round(std::log2(px) * 16) / 16)));
+}
+
 bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
 long area(const SDL_Rect& r) { return long(r.w) * r.h; }
 bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
@@ -334,8 +356,8 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
     return entry.tex ? &entry : nullptr;
 }
 
-const Renderer::Texture* Renderer::text(const Text& t, int px, SDL_Color tint) {
-    auto key = std::make_tuple(t.text(), int(t.font()), px, pack(tint));
+const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL_Color tint) {
+    auto key = std::make_tuple(t.text(), int(t.font()), px, w, h, pack(tint));
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastDrawn = frame_;
         return it->second.tex ? &it->second : nullptr;
@@ -343,12 +365,17 @@ const Renderer::Texture* Renderer::text(const Text& t, int px, SDL_Color tint) {
     Texture tex;
     tex.lastDrawn = frame_;
     if (TTF_Font* f = res_.font(t.font(), px); f && !t.text().empty()) {
-        if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{tint.r, tint.g, tint.b, 255})) {
-            if (SDL_Surface* c = SDL_ConvertSurfaceFormat(s, formats_.alpha, 0)) {
-                if ((c = tinted(c, SDL_Color{255, 255, 255, tint.a}, formats_))) {
-                    tex = makeTexture(c, false);
-                    SDL_FreeSurface(c);
-                }
+        if (SDL_Surface* s =
+                TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{tint.r, tint.g, tint.b, 255})) {
+            // Rastered much off the size it covers (hinting, a stretch one way): resampled
+            // once, so that the blit stays a plain copy.
+            SDL_Surface* c = w > 0 && h > 0 && !nearly(s, w, h)
+                                 ? scaledCopy(s, w, h, formats_.alpha)
+                                 : SDL_ConvertSurfaceFormat(s, formats_.alpha, 0);
+            if (c && (c = tinted(c, SDL_Color{255, 255, 255, tint.a}, formats_))) {
+                tex = makeTexture(c, false);
+                SDL_FreeSurface(c);
+                ++stats_.rastered;
             }
             SDL_FreeSurface(s);
         }
@@ -422,8 +449,9 @@ void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const s
             // one pixel size (and one scaled copy) wherever it is.
             int pw = int(std::lround(x1 - x0)), ph = int(std::lround(y1 - y0));
             SDL_Rect rect{int(std::lround(cx - pw / 2.0)), int(std::lround(cy - ph / 2.0)), pw, ph};
-            if (tex) {  // a text: its own pixels, centred where the object is
-                rect = {int(std::lround(cx - tex->w / 2.0)), int(std::lround(cy - tex->h / 2.0)), tex->w, tex->h};
+            if (tex && nearly(tex, pw, ph)) {  // a text rastered at about its size: its own pixels
+                rect = {int(std::lround(cx - tex->w / 2.0)), int(std::lround(cy - tex->h / 2.0)), tex->w,
+                        tex->h};
             }
             if (empty(rect) || !SDL_HasIntersection(&rect, &screen)) return;
             if (file) {
@@ -436,8 +464,8 @@ void Renderer::addQuad(const DrawItem& it, int part, const Texture* tex, const s
             // A stretched blit picks its source pixels from where the clip cuts it.
             q.clipExact = !tex || (tex->w == rect.w && tex->h == rect.h);
         } else if (textured) {
-            int pw = tex ? tex->w : std::max(1, int(std::lround(w)));
-            int ph = tex ? tex->h : std::max(1, int(std::lround(h)));
+            int pw = std::max(1, int(std::lround(w))), ph = std::max(1, int(std::lround(h)));
+            if (tex && nearly(tex, pw, ph)) pw = tex->w, ph = tex->h;
             double rad = angle * M_PI / 180.0;
             double ex = (std::abs(std::cos(rad)) * pw + std::abs(std::sin(rad)) * ph) / 2;
             double ey = (std::abs(std::sin(rad)) * pw + std::abs(std::cos(rad)) * ph) / 2;
@@ -493,13 +521,47 @@ void Renderer::addQuads(const DrawItem& it) {
         case DrawItem::What::Rect: addQuad(it, 0, nullptr, nullptr, it.color, 0, 0, WHITE); break;
         case DrawItem::What::Text: {
             auto& t = *static_cast<const Text*>(it.obj);
-            int px = std::max(1, int(std::lround(t.size() * lb_.scale)));
+            if (t.width() <= 0 || t.height() <= 0) break;
+            // What one unit of the text's own covers on the target, along and across it.
+            const Point& c0 = it.corners[0];
+            const Point along{(it.corners[1].x - c0.x) / t.width(), (it.corners[1].y - c0.y) / t.width()};
+            const Point across{(it.corners[3].x - c0.x) / t.height(), (it.corners[3].y - c0.y) / t.height()};
+            const double sx = std::hypot(along.x, along.y) * lb_.scale,
+                         sy = std::hypot(across.x, across.y) * lb_.scale;
+            const int pw = int(std::lround(t.width() * sx)), ph = int(std::lround(t.height() * sy));
+            if (pw < 1 || ph < 1) break;
+            // Rastered at the size it covers (the larger way, when it is stretched one way
+            // only), so that it stays crisp at any scale. While its size changes (a scale
+            // tween, a tile taken up) it takes the nearest of a few sizes instead of being
+            // rastered anew each frame; once it has kept its size a moment it gets its own.
+            const double exact = t.size() * std::max(sx, sy);
             // A text keeps one texture in its colour while the colour rests.
             auto one = [&](int part, Color c, double off) {
                 SDL_Color want{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
-                bool steady = rest(it.obj, part, 0, 0, want) == Rest::Same || plain(want);
-                const Texture* tex = text(t, px, steady ? want : WHITE);
-                if (tex) addQuad(it, part, tex, nullptr, c, off, off, steady ? WHITE : want);
+                Rest r = rest(it.obj, part, pw, ph, want);
+                // Frames since its size last changed; -1: settled (or never changed).
+                auto key = std::make_pair(it.obj, part);
+                int since = -1;
+                if (r == Rest::Resized) {
+                    since = 0;
+                } else if (r != Rest::New) {
+                    auto last = textSettling_.find(key);
+                    if (last != textSettling_.end() && last->second >= 0 &&
+                        last->second + 1 < TEXT_REST_FRAMES)
+                        since = last->second + 1;
+                }
+                if (since >= 0) nextTextSettling_[key] = since;
+                const bool settling = since >= 0;
+                // Its colour rests even while its size changes: tinted in the texture, so that
+                // the blit takes the fast unmodulated path.
+                const bool steady = r == Rest::Same || plain(want) ||
+                                    (r == Rest::Resized && sameColor(seen_.at(key).color, want));
+                const Texture* tex =
+                    settling ? text(t, quantisedTextSize(exact), 0, 0, steady ? want : WHITE)
+                             : text(t, std::max(1, int(std::lround(exact))), pw, ph, steady ? want : WHITE);
+                // The emboss's offset is the text's own: it scales and turns with it.
+                double dx = (along.x + across.x) * off, dy = (along.y + across.y) * off;
+                if (tex) addQuad(it, part, tex, nullptr, c, dx, dy, steady ? WHITE : want);
             };
             if (t.embossed()) {
                 double off = std::max(1.0, t.size() / 50.0);
@@ -622,6 +684,36 @@ bool Renderer::findChanges(std::vector<SDL_Rect>& rects) const {
     return double(total) <= MAX_PARTIAL_SHARE * double(outW_) * double(outH_);
 }
 
+void Renderer::drawEach(const Group& stage, const std::function<bool(const DisplayObject&)>& pick,
+                        const std::function<void(const DisplayObject&, const SDL_Rect&)>& drawn) {
+    ++frame_;
+    SDL_GetRendererOutputSize(r_, &outW_, &outH_);
+    visible_ = {0, 0, outW_, outH_};
+    valid_ = false;
+    buildDrawList(stage, list_);
+    nextSeen_.clear();
+    nextTextSettling_.clear();
+    std::vector<Quad> kept;
+    kept.swap(quads_);
+    SDL_RenderSetClipRect(r_, nullptr);
+    for (auto& it : list_) {
+        if (!pick(*it.obj)) continue;
+        quads_.clear();
+        addQuads(it);
+        SDL_Rect touched{0, 0, 0, 0};
+        for (const Quad& q : quads_) {
+            drawQuad(q);
+            touched = empty(touched) ? q.bounds : unite(touched, q.bounds);
+        }
+        SDL_RenderFlush(r_);
+        drawn(*it.obj, touched);
+    }
+    quads_.swap(kept);
+    seen_.swap(nextSeen_);
+    textSettling_.swap(nextTextSettling_);
+    if (frame_ % KEEP_FRAMES == 0) letGoOfUndrawn();
+}
+
 DrawResult Renderer::draw(const Group& stage) {
     ++frame_;
     int w = 0, h = 0;
@@ -645,8 +737,10 @@ DrawResult Renderer::draw(const Group& stage) {
     buildDrawList(stage, list_);
     quads_.clear();
     nextSeen_.clear();
+    nextTextSettling_.clear();
     for (auto& it : list_) addQuads(it);
     seen_.swap(nextSeen_);
+    textSettling_.swap(nextTextSettling_);
     boundPictures();
 
     DrawResult result;

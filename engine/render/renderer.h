@@ -9,6 +9,7 @@
 #include <SDL_rect.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,10 +77,18 @@ public:
     size_t pictureCount() const { return pictures_.size(); }
     size_t pictureBytes() const { return pictureBytes_; }
 
-    // Counts since the start, for benchmarks and tests: pictures scaled, and frames drawn
-    // in full, in part, or skipped.
+    // For tests that read what each object puts on the screen: places the stage's quads as
+    // draw() does, then, for each object `pick` takes, in drawing order, draws its quads
+    // alone over what the target holds (nothing cleared, no clip) and calls `drawn` with
+    // the rectangle they may touch (empty when nothing was drawn). Counts as a frame for
+    // what rests and what changes size; the target holds no frame afterwards.
+    void drawEach(const Group& stage, const std::function<bool(const DisplayObject&)>& pick,
+                  const std::function<void(const DisplayObject&, const SDL_Rect&)>& drawn);
+
+    // Counts since the start, for benchmarks and tests: pictures scaled, frames drawn in
+    // full, in part, or skipped, and text textures made.
     struct Stats {
-        std::uint64_t scaled = 0, full = 0, partial = 0, skipped = 0;
+        std::uint64_t scaled = 0, full = 0, partial = 0, skipped = 0, rastered = 0;
     };
     const Stats& stats() const { return stats_; }
 
@@ -112,7 +121,9 @@ private:
     };
 
     const Texture* picture(const std::string& file, int w, int h, SDL_Color tint);
-    const Texture* text(const Text& t, int px, SDL_Color tint);
+    // The text rastered at font size `px`; with w x h > 0, resampled to that size when the
+    // raster is more than a pixel or two off it.
+    const Texture* text(const Text& t, int px, int w, int h, SDL_Color tint);
     // What the object's quad looked like last frame, and whether it still does: a picture
     // that rests keeps one scaled copy with its tint and alpha multiplied in, so that its
     // blit takes the fast unmodulated path; one that changes is stretched or tinted by the
@@ -145,15 +156,17 @@ private:
     SDL_Rect visible_{};  // the target's pixels that may be drawn: the clip's, or all
     std::uint64_t frame_ = 0, nextTextureId_ = 1;
     // Pictures by file and pixel size (0 x 0: the natural size, for pictures whose size
-    // changes from frame to frame); texts by string, font and pixel size. Both let go of
-    // what has not been drawn for a while.
+    // changes from frame to frame); texts by string, font, font size and the pixel size they
+    // cover (0 x 0: stretched by the blit). Both let go of what has not been drawn for a while.
     std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture> pictures_;
     size_t pictureBytes_ = 0;
     double pictureScale_ = 0;  // the scale the kept copies were made for
     size_t droppedBytes_ = 0;  // let go of since the heap was last handed back
-    std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture> texts_;
+    std::map<std::tuple<std::string, int, int, int, int, std::uint32_t>, Texture> texts_;
     std::map<std::string, std::string> failed_;  // pictures that could not be decoded
     std::map<std::pair<const DisplayObject*, int>, Seen> seen_, nextSeen_;
+    // Texts whose size changed lately: frames since (see addQuads).
+    std::map<std::pair<const DisplayObject*, int>, int> textSettling_, nextTextSettling_;
     std::vector<DrawItem> list_;
     std::vector<Quad> quads_, lastQuads_;
     Stats stats_;

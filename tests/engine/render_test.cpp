@@ -1,6 +1,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "engine/render/picture_scale.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_choice.h"
@@ -202,4 +205,128 @@ TEST(PictureScale, ShrinkingAveragesAndKeepsEdgesClean) {
     SDL_FreeSurface(same);
     SDL_FreeSurface(out);
     SDL_FreeSurface(src);
+}
+
+namespace {
+
+// Draws each text of the stage alone into a clear surface and gives its ink's box, in
+// target pixels (x1, y1 excluded); nothing when it drew nothing.
+struct InkBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool none() const { return x1 < 0; }
+};
+std::map<const DisplayObject*, InkBox> inkOfTexts(Renderer& renderer, SDL_Surface* target,
+                                                  const Group& stage) {
+    std::map<const DisplayObject*, InkBox> out;
+    SDL_FillRect(target, nullptr, 0);
+    renderer.drawEach(
+        stage, [](const DisplayObject& o) { return o.kind() == Kind::Text; },
+        [&](const DisplayObject& o, const SDL_Rect& touched) {
+            InkBox& b = out[&o];
+            for (int y = std::max(0, touched.y); y < std::min(target->h, touched.y + touched.h); ++y)
+                for (int x = std::max(0, touched.x); x < std::min(target->w, touched.x + touched.w); ++x) {
+                    Uint32 p = static_cast<const Uint32*>(target->pixels)[y * target->pitch / 4 + x];
+                    if ((p >> 24) < 24) continue;
+                    b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+                    b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+                }
+            SDL_FillRect(target, &touched, 0);
+        });
+    return out;
+}
+
+}  // namespace
+
+// A text is drawn at the size its scale gives it, turned as it is turned, on any letterbox:
+// its ink lies within its bounds and fills most of them.
+TEST_F(RuntimeTest, TextsAreDrawnAtTheirScaleAndTurn) {
+    struct Case {
+        double xScale, yScale, rotation;
+        bool embossed;
+        int targetW, targetH;
+    } cases[] = {
+        {1, 1, 0, false, 1024, 768},      {0.5, 0.5, 0, false, 1024, 768}, {2, 2, 0, true, 1024, 768},
+        {0.82, 0.82, 0, true, 1280, 720}, {1.5, 1, 0, false, 1024, 768},   {1.2, 1.2, 90, true, 1024, 768},
+        {0.6, 0.6, 0, true, 512, 384},    {1, 1, 180, false, 1280, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.xScale) + " x " + std::to_string(c.yScale) + ", turned " +
+                     std::to_string(c.rotation) + (c.embossed ? ", embossed" : "") + ", on " +
+                     std::to_string(c.targetW) + "x" + std::to_string(c.targetH));
+        SDL_Surface* target =
+            SDL_CreateRGBSurfaceWithFormat(0, c.targetW, c.targetH, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(target, nullptr);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+        {
+            Renderer renderer(sdl, rt->resources(), SDL_PIXELFORMAT_ARGB8888);
+            Letterbox lb = Letterbox::fit(c.targetW, c.targetH, 1024, 768);
+            renderer.setLetterbox(lb);
+            auto t = c.embossed ? newEmbossedText(&rt->stage(), "808", 512, 384, FontKind::Bold, 120)
+                                : newText(&rt->stage(), "808", 512, 384, FontKind::Bold, 120);
+            t->xScale = c.xScale;
+            t->yScale = c.yScale;
+            t->rotation = c.rotation;
+            InkBox ink = inkOfTexts(renderer, target, rt->stage())[t.get()];
+            ASSERT_FALSE(ink.none());
+            Bounds b = t->stageBounds();
+            double l = lb.offsetX + b.xMin * lb.scale, r = lb.offsetX + b.xMax * lb.scale;
+            double top = lb.offsetY + b.yMin * lb.scale, bottom = lb.offsetY + b.yMax * lb.scale;
+            EXPECT_GE(ink.x0, std::floor(l) - 1);
+            EXPECT_LE(ink.x1, std::ceil(r) + 1);
+            EXPECT_GE(ink.y0, std::floor(top) - 1);
+            EXPECT_LE(ink.y1, std::ceil(bottom) + 1);
+            // The digits fill most of the width along the text and half its line's height.
+            bool across = std::fmod(c.rotation, 180.0) != 0;
+            double along = (across ? ink.y1 - ink.y0 : ink.x1 - ink.x0) / (across ? bottom - top : r - l);
+            double high = (across ? ink.x1 - ink.x0 : ink.y1 - ink.y0) / (across ? r - l : bottom - top);
+            EXPECT_GT(along, 0.8);
+            EXPECT_GT(high, 0.4);
+            t->removeSelf();
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(target);
+    }
+}
+
+// While a text grows or moves it is not rastered anew each frame: a scale tween passes a few
+// sizes of it, a drag none, and once it rests it gets one raster of its own size.
+TEST_F(RuntimeTest, AScaleTweenOrADragRastersATextAFewTimes) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(target, nullptr);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    {
+        Renderer renderer(sdl, rt->resources());
+        renderer.setLetterbox(Letterbox::fit(1024, 768, 1024, 768));
+        auto t = newEmbossedText(&rt->stage(), "123", 300, 384, FontKind::Bold, 100);
+        renderer.draw(rt->stage());
+        renderer.draw(rt->stage());  // at rest: in its colours
+        const auto start = renderer.stats().rastered;
+        TweenParams grow;
+        grow.to.xScale = grow.to.yScale = 2;
+        grow.time = 2000;  // 60 frames
+        rt->tweens().to(t, grow);
+        int frames = 0, framesRastering = 0;
+        for (; frames < 70; ++frames) {
+            const auto before = renderer.stats().rastered;
+            rt->frame();
+            renderer.draw(rt->stage());
+            framesRastering += renderer.stats().rastered > before;
+        }
+        const auto grown = renderer.stats().rastered - start;
+        EXPECT_LE(framesRastering, 17 + 1) << "of " << frames << " frames";
+        // On the way, the three parts in their colours at each of the sixteen sizes of a
+        // doubling (and the one it starts from); at rest, the three at the new size.
+        EXPECT_LE(grown, 3u * 17 + 3) << "over " << frames << " frames";
+        EXPECT_GE(grown, 3u) << "the rest at twice the size is rastered anew";
+        const auto rested = renderer.stats().rastered;
+        for (int i = 0; i < 30; ++i) {
+            t->x += 7;  // dragged across the screen
+            t->y += 3;
+            rt->frame();
+            renderer.draw(rt->stage());
+        }
+        EXPECT_EQ(renderer.stats().rastered, rested) << "a text moved keeps its textures";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
 }
