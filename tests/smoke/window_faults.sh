@@ -27,7 +27,7 @@ fail() { echo "FAIL: $*"; [ -f "$TMP/out.log" ] && tail -n 20 "$TMP/out.log"; ex
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 start() {  # start ARGS...: the game in the background, its pid in $pid
   rm -rf "$TMP/data"
-  LD_PRELOAD="${PRELOAD:-}" "$BIN" --data-dir "$TMP/data" --mute "$@" >"$TMP/out.log" 2>&1 &
+  LD_PRELOAD="${PRELOAD:-}" "$BIN" --data-dir "$TMP/data" --mute --echo-log "$@" >"$TMP/out.log" 2>&1 &
   pid=$!
 }
 window() {  # the game window, once drawn, in $win
