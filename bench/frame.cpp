@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "bench/headless_runtime.h"
 #include "engine/platform/runtime.h"
 #include "engine/render/renderer.h"
 
@@ -13,13 +14,7 @@ struct Scene500 {
     std::unique_ptr<engine::Runtime> rt;
     std::vector<engine::DrawItem> list;
     Scene500() {
-        engine::RuntimeOptions o;
-        o.headless = true;
-        o.seed = 1;
-        o.echo = engine::LogSink::Echo::None;
-        o.assetRoot = MATHMEADOW_DEFAULT_ASSETS;
-        o.dataDir = std::filesystem::temp_directory_path() / "mm-bench-unused";
-        rt = std::make_unique<engine::Runtime>(o);
+        rt = std::make_unique<engine::Runtime>(benchgame::headlessRuntimeOptions());
         auto g = engine::newGroup(&rt->stage());
         engine::newImageRect(g.get(), "images/background.png", 1024, 768)->x = 512;
         for (int i = 0; i < 500; ++i) {

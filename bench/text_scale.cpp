@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_runtime.h"
 #include "engine/platform/runtime.h"
 #include "engine/render/renderer.h"
 
@@ -26,13 +27,7 @@ struct TextRows {
     std::unique_ptr<engine::Renderer> draw;
 
     TextRows(int w, int h) {
-        engine::RuntimeOptions o;
-        o.headless = true;
-        o.seed = 1;
-        o.echo = engine::LogSink::Echo::None;
-        o.assetRoot = MATHMEADOW_DEFAULT_ASSETS;
-        o.dataDir = std::filesystem::temp_directory_path() / "mm-bench-unused";
-        rt = std::make_unique<engine::Runtime>(o);
+        rt = std::make_unique<engine::Runtime>(benchgame::headlessRuntimeOptions());
         auto background = engine::newImageRect(&rt->stage(), "images/background.png", 1024, 768);
         background->x = 512;
         background->y = 384;

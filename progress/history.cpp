@@ -73,23 +73,9 @@ std::vector<int> splitInts(const std::string& s) {
     return out;
 }
 
-std::string timestamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-    return buf;
-}
-
-// A name beside `base` that nothing has yet: base-TIME, then base-TIME-2...
-fs::path freeName(const fs::path& dir, const std::string& base) {
-    const std::string stem = base + "-" + timestamp();
-    std::error_code ec;
-    for (int n = 1;; ++n) {
-        fs::path p = dir / (n == 1 ? stem : stem + "-" + std::to_string(n));
-        if (!fs::exists(p, ec)) return p;
-    }
+// Why a file could not be kept aside, from renameAside's error.
+std::string asideFailure(int error) {
+    return error ? std::generic_category().message(error) : "too many kept already";
 }
 
 void renameCompanions(const fs::path& from, const fs::path& to) {
@@ -368,9 +354,9 @@ Store::Store(const fs::path& dir, LogFn log) : dir_(dir), log_(std::move(log)) {
     std::error_code ec;
     const fs::path old = dir_ / (std::string(OLD_RECORD_NAME) + ".json");
     if (fs::exists(old, ec)) {
-        const fs::path aside = freeName(dir_, old.filename().string() + ".imported");
-        fs::rename(old, aside, ec);
-        if (ec) log_(old.string() + ": could not keep it aside to import it (" + ec.message() + ")");
+        int error = 0;
+        if (!engine::renameAside(old, old.filename().string() + ".imported", error))
+            log_(old.string() + ": could not keep it aside to import it (" + asideFailure(error) + ")");
     }
     for (const fs::path& p : keptAside(dir_)) {
         const std::string name = p.filename().string();
@@ -515,15 +501,15 @@ bool Store::prepareStatements() {
 void Store::keepAside(const std::string& cause) {
     db_.close();
     const fs::path file = fileIn(dir_);
-    const fs::path aside = freeName(dir_, std::string(FILE_NAME) + ".corrupt");
-    std::error_code ec;
-    fs::rename(file, aside, ec);
-    if (ec) {
-        log_(file.string() + ": " + cause + "; could not keep it aside (" + ec.message() + ")");
+    int error = 0;
+    const std::optional<fs::path> aside =
+        engine::renameAside(file, std::string(FILE_NAME) + ".corrupt", error);
+    if (!aside) {
+        log_(file.string() + ": " + cause + "; could not keep it aside (" + asideFailure(error) + ")");
         return;
     }
-    renameCompanions(file, aside);
-    log_(file.string() + ": " + cause + "; kept aside as " + aside.filename().string() +
+    renameCompanions(file, *aside);
+    log_(file.string() + ": " + cause + "; kept aside as " + aside->filename().string() +
          ", a new history begins");
 }
 

@@ -364,17 +364,19 @@ void RecordStore::load(Record& record) {
        printable(file.string(), 400) + " " + cause + "; " + keepAside(file));
 }
 
-std::optional<fs::path> RecordStore::placeAside(const fs::path& file,
-                                                const std::function<int(const fs::path&)>& put,
-                                                int& error) const {
+namespace {
+// Tries put(target) on each name "<base>-TIME", "-2"... in `dir`: put returns 0 when done,
+// EEXIST to go on to the next name, or another error number to give up with.
+std::optional<fs::path> placeAsideIn(const fs::path& dir, const std::string& base,
+                                     const std::function<int(const fs::path&)>& put, int& error) {
   // Two damaged files in the same second keep both: "-2", "-3"... after the first.
-  const std::string base = file.filename().string() + ".corrupt-" + timestamp();
+  const std::string stem = base + "-" + timestamp();
   error = 0;
   for (int n = 1; n <= 1000; ++n) {
-    const fs::path target = dir_ / (n == 1 ? base : base + "-" + std::to_string(n));
+    const fs::path target = dir / (n == 1 ? stem : stem + "-" + std::to_string(n));
     const int rc = put(target);
     if (rc == 0) {
-      syncDirectory(dir_);
+      syncDirectory(dir);
       return target;
     }
     if (rc != EEXIST) {
@@ -383,6 +385,19 @@ std::optional<fs::path> RecordStore::placeAside(const fs::path& file,
     }
   }
   return std::nullopt;
+}
+}  // namespace
+
+std::optional<fs::path> renameAside(const fs::path& file, const std::string& base, int& error) {
+  return placeAsideIn(
+      file.parent_path(), base, [&file](const fs::path& target) { return renameNoReplace(file, target); },
+      error);
+}
+
+std::optional<fs::path> RecordStore::placeAside(const fs::path& file,
+                                                const std::function<int(const fs::path&)>& put,
+                                                int& error) const {
+  return placeAsideIn(dir_, file.filename().string() + ".corrupt", put, error);
 }
 
 std::string RecordStore::keepAside(const fs::path& file) const {

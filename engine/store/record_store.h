@@ -32,6 +32,13 @@
 
 namespace engine {
 
+// Renames `file` to "<base>-YYYYMMDD-HHMMSS" in its own directory ("-2", "-3"... after the
+// first when the name is taken), never over another file, then syncs the directory: how a
+// damaged file is kept aside. The new path; nullopt with `error` the errno of the failure
+// (0 when a thousand names were taken already).
+std::optional<std::filesystem::path> renameAside(const std::filesystem::path& file, const std::string& base,
+                                                 int& error);
+
 class Record {
  public:
   explicit Record(std::string name) : name_(std::move(name)) {}
