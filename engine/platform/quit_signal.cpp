@@ -22,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 std::atomic<int> gSignal{0};
 std::atomic<int> gCount{0};
 std::atomic<bool> gInstalled{false};
+std::atomic<bool> gEnding{false};
 int gWake[2] = {-1, -1};
 // The terminal's standard error as it was at install: the start-up sends fd 2 to the log
 // for a while (the libraries' noise), and the watchdog's last line must still be seen.
@@ -82,7 +83,7 @@ void watch() {
         if (sig) {
             // Nothing has started while a step of the start-up blocks, and a second signal
             // means it: no grace then.
-            const auto end = *signalled + std::chrono::milliseconds(GRACE_MS);
+            const auto end = *signalled + std::chrono::milliseconds(gEnding.load() ? ENDING_MS : GRACE_MS);
             if (waiting || gCount.load() > 1 || Clock::now() >= end)
                 endNow(128 + sig,
                        "mathmeadow: ended by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")\n");
@@ -131,6 +132,11 @@ bool installed() {
 
 int pending() {
     return gSignal.load();
+}
+
+void ending() {
+    if (gEnding.exchange(true) || !installed()) return;
+    wake();
 }
 
 WriteGuard::WriteGuard() {

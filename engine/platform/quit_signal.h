@@ -2,14 +2,17 @@
 // game is doing. The handler only notes the signal: the game's loop sees it at the next
 // frame and ends as on a window close. Where the loop cannot see it (a frame that takes
 // long, a call that blocks), a watchdog thread ends the process GRACE_MS after the signal,
-// never in the middle of a file being replaced. Every record is saved as it changes, so
-// nothing is lost either way.
+// never in the middle of a file being replaced. Once the loop has seen the signal it ends in
+// order (a tenth of a second here, a few tenths on a busy machine): the watchdog then waits up to
+// ENDING_MS, against an end that hangs, and does not cut a slow but orderly end short. Every
+// record is saved as it changes, so nothing is lost either way.
 #pragma once
 #include <string>
 
 namespace engine::quit_signal {
 
 inline constexpr int GRACE_MS = 500;
+inline constexpr int ENDING_MS = 2000;
 
 // Installs the handlers and starts the watchdog; once per process, later calls do nothing.
 // A process that never calls it keeps the signals' usual actions.
@@ -17,6 +20,8 @@ void install();
 bool installed();
 // The signal that asked the game to end, or 0.
 int pending();
+// Called by the game's loop when it has seen the signal and begins its orderly end.
+void ending();
 
 // Held while a file is being replaced: the watchdog waits for its end before it ends the
 // process. Nothing happens when install was never called, but the guard costs no more.

@@ -378,6 +378,7 @@ size_t Runtime::frameListenerCount() const {
 
 void Runtime::noteQuitSignal() {
     if (quit_ || !quit_signal::pending()) return;
+    quit_signal::ending();
     log_.print("quit: signal " + std::to_string(quit_signal::pending()) + " (" +
                strsignal(quit_signal::pending()) + ")");
     requestQuit(0);
@@ -480,14 +481,15 @@ int Runtime::run() {
     while (!quit_) {
         if (paused_) {
             // Asleep until the window is back: no frames, next to no processor time, and
-            // awake often enough to see a quit signal within a second.
+            // awake often enough to see a quit signal at once (the watchdog's grace is short).
             SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, 200)) handleEvent(ev);
+            if (SDL_WaitEventTimeout(&ev, 50)) handleEvent(ev);
             noteQuitSignal();
             continue;
         }
         uint64_t start = SDL_GetTicks64();
         frame();
+        if (quit_) break;
         uint64_t spent = SDL_GetTicks64() - start;
         if (spent < uint64_t(FRAME_MS)) SDL_Delay(Uint32(uint64_t(FRAME_MS) - spent));
     }
