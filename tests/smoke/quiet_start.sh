@@ -4,12 +4,13 @@
 # The terminal gets the game's own lines only (the renderer, and that it runs silent when
 # it does): nothing on standard error, no library noise, no trace lines unless asked for.
 set -euo pipefail
+. "$(dirname "$0")/xvfb.sh"
 bin=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER XDG_RUNTIME_DIR
 export BIN="$bin" TMP="$tmp"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+run_in_xvfb 1024x768x24 bash -c '
   set -u
   "$BIN" --data-dir "$TMP/data" >"$TMP/out.log" 2>"$TMP/err.log" &
   pid=$!

@@ -7,6 +7,7 @@
 #     and without one the game ends by itself after its bounded wait, saying so.
 # Prints the latencies, one line per state. Usage: window_faults.sh GAME NEVER_MAP_WM
 set -uo pipefail
+. "$(dirname "$0")/xvfb.sh"
 bin=$1
 nevermap=$2
 tmp=$(mktemp -d)
@@ -69,7 +70,7 @@ whole() {  # every record in the data directory is a whole JSON object
 export COMMON="$common"
 
 # A reparenting window manager: its frames come and go under the game's window.
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+run_in_xvfb 1024x768x24 bash -c '
   eval "$COMMON"
   evilwm -fn fixed >/dev/null 2>&1 &
   sleep 0.3
@@ -116,7 +117,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
 ' || exit 1
 
 # A window manager that never shows the window.
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+run_in_xvfb 1024x768x24 bash -c '
   eval "$COMMON"
   "$NEVERMAP" >"$TMP/wm.log" 2>&1 &
   for _ in $(seq 1 50); do grep -q ready "$TMP/wm.log" && break; sleep 0.1; done

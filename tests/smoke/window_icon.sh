@@ -2,12 +2,13 @@
 # The real window under a virtual X server carries the game's icon (the window manager's
 # _NET_WM_ICON property holds the generated picture), then quits on the back key.
 set -euo pipefail
+. "$(dirname "$0")/xvfb.sh"
 bin=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy BIN="$bin" TMP="$tmp"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+run_in_xvfb 1024x768x24 bash -c '
   set -u
   "$BIN" --data-dir "$TMP/data" >"$TMP/out.log" 2>&1 &
   pid=$!

@@ -7,6 +7,7 @@
 # Under the sanitizers (ASAN_OPTIONS set) the allocator keeps freed memory in quarantine on
 # purpose: there only the survival and the quit are checked.
 set -euo pipefail
+. "$(dirname "$0")/xvfb.sh"
 bin=$1
 export RESIZES=${2:-300} SPACING=${3:-0.03}
 tmp=$(mktemp -d)
@@ -22,7 +23,7 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
   fi
 fi
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+run_in_xvfb 1600x1000x24 bash -c '
   set -u
   LD_PRELOAD="${PRELOAD:-}" "$BIN" --data-dir "$TMP/data" --screen 1024x768 >"$TMP/out.log" 2>&1 &
   pid=$!

@@ -4,6 +4,7 @@
 # arguments go to the game (--renderer gpu plays through OpenGL); with --renderer, the
 # start-up line must say that renderer was the one asked for.
 set -euo pipefail
+. "$(dirname "$0")/xvfb.sh"
 bin=$1
 shift
 export GAME_ARGS="$*"
@@ -25,7 +26,7 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
   fi
 fi
 export SLOW=$slow
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+run_in_xvfb 1024x768x24 bash -c '
   set -u
   LD_PRELOAD="${PRELOAD:-}" "$BIN" --data-dir "$TMP/data" --echo-log $GAME_ARGS >"$TMP/out.log" 2>&1 &
   pid=$!
