@@ -116,7 +116,7 @@ void PhysicsWorld::step(double) {
     for (size_t i = 0; i < bodies_.size(); ++i)
         for (size_t j = i + 1; j < bodies_.size(); ++j) {
             const Body &a = bodies_[i], &b = bodies_[j];
-            auto key = std::minmax(a.serial, b.serial);
+            const std::pair<uintptr_t, uintptr_t> key = std::minmax(a.serial, b.serial);
             bool now =
                 (a.type == BodyType::Dynamic || b.type == BodyType::Dynamic) && overlap(boxes[i], boxes[j]);
             bool was = overlapping_.count(key) > 0;
