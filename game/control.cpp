@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <iostream>
 #include <sstream>
 
@@ -146,135 +149,199 @@ void Controller::frames(int n) {
     for (int i = 0; i < n && !app_.runtime().quitRequested(); ++i) app_.runtime().frame();
 }
 
+// A command's line as it is read, and what the commands share to read and answer it.
+struct Controller::Call {
+    Controller& self;
+    engine::Runtime& r;
+    std::istringstream& in;
+    bool& quit;
+    std::vector<double> n;
+
+    json ok() { return self.answer(true); }
+    json bad(const std::string& why) { return self.answer(false, why); }
+    void frames(int count) { self.frames(count); }
+    // True when nothing follows what was read.
+    bool rest() {
+        std::string extra;
+        return !(in >> extra);
+    }
+    bool numbers(size_t count) { return parseNumbers(in, n, count); }
+    void touch(engine::TouchPhase p, double x, double y) {
+        r.input().queueTouch({p, x, y, x, y, 0, r.now(), nullptr});
+        frames(1);
+    }
+};
+
+namespace {
+
+// A command answers with what it returns, or, when it returns nothing, with the plain
+// answer after its frames ran.
+using CommandFn = std::optional<json> (*)(Controller::Call&);
+
+struct Command {
+    const char* name;
+    CommandFn run;
+};
+
+std::optional<json> waitCmd(Controller::Call& c) {
+    if (!c.numbers(1) || c.n[0] < 0 || c.n[0] > 3.6e6 || !c.rest()) return c.bad("usage: wait MS");
+    if (c.n[0] > 0) c.r.advance(c.n[0]);
+    return std::nullopt;
+}
+
+std::optional<json> tapCmd(Controller::Call& c) {
+    if (!c.numbers(2) || !c.rest()) return c.bad("usage: tap X Y");
+    const double x = c.n[0], y = c.n[1];
+    c.touch(engine::TouchPhase::Began, x, y);
+    c.r.input().queueTouch({engine::TouchPhase::Ended, x, y, x, y, 0, c.r.now(), nullptr});
+    c.r.input().queueTap({x, y, 1, c.r.now(), nullptr});
+    c.frames(1);
+    return std::nullopt;
+}
+
+std::optional<json> touchCmd(Controller::Call& c) {
+    static const std::pair<const char*, engine::TouchPhase> phases[] = {
+        {"began", engine::TouchPhase::Began},
+        {"moved", engine::TouchPhase::Moved},
+        {"ended", engine::TouchPhase::Ended},
+        {"cancelled", engine::TouchPhase::Cancelled}};
+    const char* usage = "usage: touch began|moved|ended|cancelled X Y";
+    std::string word;
+    c.in >> word;
+    auto phase = std::find_if(std::begin(phases), std::end(phases), [&](auto& p) { return word == p.first; });
+    if (phase == std::end(phases)) return c.bad(usage);
+    if (!c.numbers(2) || !c.rest()) return c.bad(usage);
+    c.touch(phase->second, c.n[0], c.n[1]);
+    return std::nullopt;
+}
+
+std::optional<json> dragCmd(Controller::Call& c) {
+    if (!c.numbers(4)) return c.bad("usage: drag X1 Y1 X2 Y2 [STEPS]");
+    int steps = 10;
+    double s;
+    if (c.in >> s) {
+        if (s < 1 || s > 1000 || s != std::floor(s))
+            return c.bad("drag: STEPS must be a whole number from 1 to 1000");
+        steps = int(s);
+    } else {
+        c.in.clear();  // no number there: rest() sees whatever word stands in its place
+    }
+    if (!c.rest()) return c.bad("usage: drag X1 Y1 X2 Y2 [STEPS]");
+    const auto& n = c.n;
+    c.touch(engine::TouchPhase::Began, n[0], n[1]);
+    for (int i = 1; i <= steps; ++i) {
+        double k = double(i) / steps;
+        c.touch(engine::TouchPhase::Moved, n[0] + (n[2] - n[0]) * k, n[1] + (n[3] - n[1]) * k);
+    }
+    c.touch(engine::TouchPhase::Ended, n[2], n[3]);
+    return std::nullopt;
+}
+
+std::optional<json> keyCmd(Controller::Call& c) {
+    std::string name, phase;
+    if (!(c.in >> name >> phase) || (phase != "down" && phase != "up") || !c.rest())
+        return c.bad("usage: key NAME down|up");
+    c.r.input().queueKey({name, phase});
+    c.frames(1);
+    return std::nullopt;
+}
+
+std::optional<json> stateCmd(Controller::Call& c) {
+    if (!c.rest()) return c.bad("usage: state");
+    return c.self.state();
+}
+
+std::optional<json> recordsCmd(Controller::Call& c) {
+    if (!c.rest()) return c.bad("usage: records");
+    json j = c.ok();
+    json recs = json::object();
+    for (auto& name : c.r.store().storedNames())
+        if (auto stored = c.r.store().readStored(name)) recs[name] = *stored;
+    j["records"] = std::move(recs);
+    return j;
+}
+
+std::optional<json> screenshotCmd(Controller::Call& c) {
+    std::string path;
+    std::getline(c.in >> std::ws, path);
+    if (path.empty()) return c.bad("usage: screenshot PATH");
+    std::string err;
+    if (!c.r.screenshot(path, &err)) return c.bad(err);
+    return std::nullopt;
+}
+
+std::optional<json> gotoCmd(Controller::Call& c) {
+    std::string name;
+    if (!(c.in >> name) || !c.rest()) return c.bad("usage: goto NAME");
+    if (!c.r.scenes().hasScene(name))
+        return c.bad("unknown scene " + engine::quoted(name) + "; the scenes are: " + sceneNameList());
+    prepareSceneByName(name);
+    if (!c.r.scenes().gotoScene(name, {engine::SceneOptions::Effect::Fade, -1}))
+        return c.bad("goto: a scene change is still running");
+    c.frames(1);
+    return std::nullopt;
+}
+
+// What a window system sends: a new size, F11, minimised or hidden and back.
+std::optional<json> windowCmd(Controller::Call& c) {
+    std::string what;
+    c.in >> what;
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    if (what == "resize") {
+        if (!c.numbers(2) || !c.rest() || c.n[0] < 1 || c.n[1] < 1 || c.n[0] > 16384 || c.n[1] > 16384)
+            return c.bad("usage: window resize W H (1 to 16384)");
+        c.r.setScreenSize(int(c.n[0]), int(c.n[1]));
+        ev.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    } else if (what == "f11" && c.rest()) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_F11;
+        c.r.handleEvent(key);
+        key.type = SDL_KEYUP;
+        ev = key;
+    } else if (what == "minimise" && c.rest()) {
+        ev.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    } else if (what == "restore" && c.rest()) {
+        ev.window.event = SDL_WINDOWEVENT_RESTORED;
+    } else if (what == "hide" && c.rest()) {
+        ev.window.event = SDL_WINDOWEVENT_HIDDEN;
+    } else if (what == "show" && c.rest()) {
+        ev.window.event = SDL_WINDOWEVENT_SHOWN;
+    } else {
+        return c.bad("usage: window resize W H|f11|minimise|restore|hide|show");
+    }
+    c.r.handleEvent(ev);
+    c.frames(1);
+    return std::nullopt;
+}
+
+std::optional<json> quitCmd(Controller::Call& c) {
+    if (!c.rest()) return c.bad("usage: quit");
+    c.quit = true;
+    return std::nullopt;
+}
+
+const Command COMMANDS[] = {
+    {"wait", waitCmd}, {"tap", tapCmd},       {"touch", touchCmd},     {"drag", dragCmd},
+    {"key", keyCmd},   {"state", stateCmd},   {"records", recordsCmd}, {"screenshot", screenshotCmd},
+    {"goto", gotoCmd}, {"window", windowCmd}, {"quit", quitCmd},
+};
+
+}  // namespace
+
 json Controller::handle(const std::string& line, bool& quit) {
     engine::Runtime& r = app_.runtime();
     std::istringstream in(line);
     std::string cmd;
     in >> cmd;
-    std::vector<double> n;
-    auto touch = [&](engine::TouchPhase p, double x, double y) {
-        r.input().queueTouch({p, x, y, x, y, 0, r.now(), nullptr});
-        frames(1);
-    };
-    auto bad = [&](const std::string& why) { return answer(false, why); };
-    auto rest = [&] {
-        std::string extra;
-        return !(in >> extra);
-    };
-
-    if (cmd.empty()) return bad("empty command");
-    if (cmd == "wait") {
-        if (!parseNumbers(in, n, 1) || n[0] < 0 || n[0] > 3.6e6 || !rest()) return bad("usage: wait MS");
-        if (n[0] > 0) r.advance(n[0]);
-    } else if (cmd == "tap") {
-        if (!parseNumbers(in, n, 2) || !rest()) return bad("usage: tap X Y");
-        touch(engine::TouchPhase::Began, n[0], n[1]);
-        r.input().queueTouch({engine::TouchPhase::Ended, n[0], n[1], n[0], n[1], 0, r.now(), nullptr});
-        r.input().queueTap({n[0], n[1], 1, r.now(), nullptr});
-        frames(1);
-    } else if (cmd == "touch") {
-        std::string phase;
-        in >> phase;
-        engine::TouchPhase p;
-        if (phase == "began")
-            p = engine::TouchPhase::Began;
-        else if (phase == "moved")
-            p = engine::TouchPhase::Moved;
-        else if (phase == "ended")
-            p = engine::TouchPhase::Ended;
-        else if (phase == "cancelled")
-            p = engine::TouchPhase::Cancelled;
-        else
-            return bad("usage: touch began|moved|ended|cancelled X Y");
-        if (!parseNumbers(in, n, 2) || !rest()) return bad("usage: touch began|moved|ended|cancelled X Y");
-        touch(p, n[0], n[1]);
-    } else if (cmd == "drag") {
-        if (!parseNumbers(in, n, 4)) return bad("usage: drag X1 Y1 X2 Y2 [STEPS]");
-        int steps = 10;
-        double s;
-        if (in >> s) {
-            if (s < 1 || s > 1000 || s != std::floor(s)) return bad("drag: STEPS must be a whole number from 1 to 1000");
-            steps = int(s);
-        } else {
-            in.clear();  // no number there: rest() sees whatever word stands in its place
-        }
-        if (!rest()) return bad("usage: drag X1 Y1 X2 Y2 [STEPS]");
-        touch(engine::TouchPhase::Began, n[0], n[1]);
-        for (int i = 1; i <= steps; ++i) {
-            double k = double(i) / steps;
-            touch(engine::TouchPhase::Moved, n[0] + (n[2] - n[0]) * k, n[1] + (n[3] - n[1]) * k);
-        }
-        touch(engine::TouchPhase::Ended, n[2], n[3]);
-    } else if (cmd == "key") {
-        std::string name, phase;
-        if (!(in >> name >> phase) || (phase != "down" && phase != "up") || !rest())
-            return bad("usage: key NAME down|up");
-        r.input().queueKey({name, phase});
-        frames(1);
-    } else if (cmd == "state") {
-        if (!rest()) return bad("usage: state");
-        return state();
-    } else if (cmd == "records") {
-        if (!rest()) return bad("usage: records");
-        json j = answer(true);
-        json recs = json::object();
-        for (auto& name : r.store().storedNames())
-            if (auto stored = r.store().readStored(name)) recs[name] = *stored;
-        j["records"] = std::move(recs);
-        return j;
-    } else if (cmd == "screenshot") {
-        std::string path;
-        std::getline(in >> std::ws, path);
-        if (path.empty()) return bad("usage: screenshot PATH");
-        std::string err;
-        if (!r.screenshot(path, &err)) return bad(err);
-    } else if (cmd == "goto") {
-        std::string name;
-        if (!(in >> name) || !rest()) return bad("usage: goto NAME");
-        if (!r.scenes().hasScene(name))
-            return bad("unknown scene " + engine::quoted(name) + "; the scenes are: " + sceneNameList());
-        prepareSceneByName(name);
-        if (!r.scenes().gotoScene(name, {engine::SceneOptions::Effect::Fade, -1}))
-            return bad("goto: a scene change is still running");
-        frames(1);
-    } else if (cmd == "window") {
-        // What a window system sends: a new size, F11, minimised or hidden and back.
-        std::string what;
-        in >> what;
-        SDL_Event ev{};
-        ev.type = SDL_WINDOWEVENT;
-        if (what == "resize") {
-            if (!parseNumbers(in, n, 2) || !rest() || n[0] < 1 || n[1] < 1 || n[0] > 16384 || n[1] > 16384)
-                return bad("usage: window resize W H (1 to 16384)");
-            r.setScreenSize(int(n[0]), int(n[1]));
-            ev.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-        } else if (what == "f11" && rest()) {
-            SDL_Event key{};
-            key.type = SDL_KEYDOWN;
-            key.key.keysym.sym = SDLK_F11;
-            r.handleEvent(key);
-            key.type = SDL_KEYUP;
-            ev = key;
-        } else if (what == "minimise" && rest()) {
-            ev.window.event = SDL_WINDOWEVENT_MINIMIZED;
-        } else if (what == "restore" && rest()) {
-            ev.window.event = SDL_WINDOWEVENT_RESTORED;
-        } else if (what == "hide" && rest()) {
-            ev.window.event = SDL_WINDOWEVENT_HIDDEN;
-        } else if (what == "show" && rest()) {
-            ev.window.event = SDL_WINDOWEVENT_SHOWN;
-        } else {
-            return bad("usage: window resize W H|f11|minimise|restore|hide|show");
-        }
-        r.handleEvent(ev);
-        frames(1);
-    } else if (cmd == "quit") {
-        if (!rest()) return bad("usage: quit");
-        quit = true;
-    } else {
-        // Only the start of it: the answer to a huge line must not be as huge.
-        return bad("unknown command " + engine::quoted(cmd));
-    }
+    if (cmd.empty()) return answer(false, "empty command");
+    auto command = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
+                                [&](const Command& c) { return cmd == c.name; });
+    // Only the start of it: the answer to a huge line must not be as huge.
+    if (command == std::end(COMMANDS)) return answer(false, "unknown command " + engine::quoted(cmd));
+    Call call{*this, r, in, quit, {}};
+    if (auto own = command->run(call)) return *own;
     if (r.quitRequested()) quit = true;
     return answer(true);
 }

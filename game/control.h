@@ -21,6 +21,8 @@ public:
     nlohmann::json state();
     // Reads commands until "quit", the end of input, or the game exiting by itself.
     int run(std::istream& in, std::ostream& out);
+    // One command's line as it is read; the commands' table is in control.cpp.
+    struct Call;
 
 private:
     nlohmann::json answer(bool ok, const std::string& error = {});

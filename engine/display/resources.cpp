@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <system_error>
 #include <vector>
+
+#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -53,7 +56,16 @@ Resources::~Resources() {
 
 Resources& Resources::current() {
     if (gCurrent) return *gCurrent;
-    static Resources fallback(".", [](const std::string& l) { std::cerr << l << "\n"; });
+    // Pictures looked up in the wrong place only measure as missing: say once where they
+    // are looked for, so that a blank picture is not a riddle.
+    static Resources& fallback = []() -> Resources& {
+        static Resources r(".", [](const std::string& l) { std::cerr << l << "\n"; });
+        std::error_code ec;
+        auto here = std::filesystem::current_path(ec);
+        r.logOnce("no runtime", "no runtime: pictures and texts are measured from the current directory " +
+                                    engine::quoted(ec ? std::string(".") : here.string()));
+        return r;
+    }();
     return fallback;
 }
 

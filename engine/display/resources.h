@@ -1,5 +1,6 @@
 // Measuring pictures and texts. The runtime installs the real one; without a runtime a
-// default one answers from the current directory so that pure tests can build objects.
+// default one answers from the current directory so that pure tests can build objects,
+// and says so once on standard error.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -30,7 +30,6 @@ public:
     void queueTouch(TouchEvent e) { queue_.push_back(e); }
     void queueTap(TapEvent e) { queue_.push_back(e); }
     void queueKey(KeyEvent e) { queue_.push_back(std::move(e)); }
-    bool hasQueued() const { return !queue_.empty(); }
 
     // Delivers everything queued. While `sceneInputBlocked()`, touches and taps are dropped
     // (a scene transition runs); keys always reach the key listeners. It is asked before

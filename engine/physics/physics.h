@@ -1,48 +1,48 @@
-// A physics world used only to tell when sensor boxes start or stop overlapping. Each body
-// follows its display object's stage position every frame, so overlaps are what is seen.
+// Tells when sensor boxes start or stop overlapping, nothing more: no forces, no motion.
+// Each body sits on its display object's stage position every step, so overlaps are what
+// the child sees. Boxes stay upright (nothing that has a body turns).
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <string>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/display/display.h"
 #include "engine/platform/guard.h"
 
-class b2World;
-class b2Body;
-
 namespace engine {
 
+// Two bodies overlap only when at least one of them is dynamic. A drag turns its object
+// kinematic, so two dragged tiles never meet.
 enum class BodyType { Dynamic, Kinematic, Static };
 
 struct SensorBox {
     double halfWidth = 10, halfHeight = 10;
-    double offsetX = 0, offsetY = 0;
+    double offsetX = 0, offsetY = 0;  // from the object's stage position to the box's centre
 };
 
+enum class CollisionPhase { Began, Ended };
+
 struct CollisionEvent {
-    std::string phase;  // "began" or "ended"
+    CollisionPhase phase;
     ObjPtr object1, object2;
 };
 
 class PhysicsWorld {
   public:
-    PhysicsWorld();
-    ~PhysicsWorld();
-    PhysicsWorld(const PhysicsWorld&) = delete;
-    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-
-    // Starting an already running world only sets its gravity again.
+    // Gravity is taken for the callers' sake and moves nothing: every body is held at its
+    // object. Starting an already running world changes nothing.
     void start(double gravityX = 0, double gravityY = 0);
     bool running() const { return running_; }
 
     bool addBody(const ObjPtr& obj, BodyType type, SensorBox box);
-    // A removed object has no body from the moment it is removed; the world lets go of the
-    // Box2D body at its next step.
+    // A removed object has no body from the moment it is removed; the world lets go of
+    // what it kept for it at its next step.
     bool hasBody(const DisplayObject* obj) const;
+    // A change of type forgets the body's overlaps without telling: those that still hold
+    // begin again at the next step.
     void setBodyType(const DisplayObject* obj, BodyType type);
     std::optional<BodyType> bodyType(const DisplayObject* obj) const;
     void removeBody(const DisplayObject* obj);
@@ -52,16 +52,24 @@ class PhysicsWorld {
     void removeCollisionListener(int id);
     size_t collisionListenerCount() const;
 
-    // Moves bodies to their objects, drops bodies of removed objects, steps, then hands
-    // the overlaps that began or ended to the listeners.
+    // Drops bodies of removed objects, then hands the overlaps that began or ended since
+    // the last step to the listeners. A body that goes ends its overlaps without a report.
     void step(double dtMs);
 
   private:
-    struct Body;
-    Body* find(const DisplayObject* obj) const;
-    void destroy(size_t index);
-    std::unique_ptr<b2World> world_;
-    std::vector<std::unique_ptr<Body>> bodies_;
+    struct Body {
+        // Overlaps name bodies by this serial, never by address: a body made while reports
+        // are being handed out may reuse the memory of one just dropped.
+        uintptr_t serial = 0;
+        std::weak_ptr<DisplayObject> obj;
+        const DisplayObject* key = nullptr;
+        BodyType type = BodyType::Dynamic;
+        SensorBox box;
+    };
+    const Body* find(const DisplayObject* obj) const;
+    void forgetOverlaps(uintptr_t serial);
+    std::vector<Body> bodies_;
+    std::set<std::pair<uintptr_t, uintptr_t>> overlapping_;  // lower serial first
     struct Listener {
         int id;
         std::function<void(CollisionEvent&)> fn;
@@ -71,8 +79,6 @@ class PhysicsWorld {
     int nextListener_ = 1;
     uintptr_t nextSerial_ = 0;
     bool running_ = false;
-    class Contacts;
-    std::unique_ptr<Contacts> contacts_;
 };
 
 }  // namespace engine

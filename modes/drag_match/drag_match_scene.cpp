@@ -238,7 +238,6 @@ void DragMatchScene::onCollision(engine::CollisionEvent& e) {
         trace("game not active: onCollision has been ignored");
         return;
     }
-    if (e.phase != "began" && e.phase != "ended") return;
     // Only a tile over a slot is a match: a tile over a tile (two equal results) or
     // anything of another scene is ignored.
     Tile* tile = tileOf(e.object1.get());
@@ -250,7 +249,7 @@ void DragMatchScene::onCollision(engine::CollisionEvent& e) {
     if (!tile || !slot) return;
     auto slotObj = slot->obj.lock();
     auto tileObj = tile->obj.lock();
-    if (e.phase == "ended") {
+    if (e.phase == engine::CollisionPhase::Ended) {
         if (tile->overWrongSlot.get() == slotObj.get()) tile->overWrongSlot = {};
         return;
     }

@@ -13,10 +13,12 @@
 
 using namespace engine;
 
+constexpr CollisionPhase BEGAN = CollisionPhase::Began, ENDED = CollisionPhase::Ended;
+
 namespace {
 
 struct Seen {
-    std::string phase;
+    CollisionPhase phase;
     const DisplayObject* a;
     const DisplayObject* b;
     bool is(const DisplayObject* x, const DisplayObject* y) const {
@@ -41,7 +43,7 @@ class PhysicsTest : public enginetest::RuntimeTest {
         EXPECT_TRUE(world().addBody(r, type, box));
         return r;
     }
-    int count(const std::string& phase, const DisplayObject* x, const DisplayObject* y) const {
+    int count(CollisionPhase phase, const DisplayObject* x, const DisplayObject* y) const {
         return int(std::count_if(seen.begin(), seen.end(),
                                  [&](const Seen& s) { return s.phase == phase && s.is(x, y); }));
     }
@@ -64,13 +66,16 @@ TEST_F(PhysicsTest, BoxesTouchByHalfSizesAndOffsetAroundTheStagePosition) {
         {"a wide box reaches further", 40, {35, 10, 0, 0}, true},
         {"an offset brings a far box back", 60, {10, 10, -45, 0}, true},
         {"an offset takes a near box away", 5, {10, 10, 0, 40}, false},
+        {"edges that only meet do not overlap", 20, {10, 10, 0, 0}, false},
+        {"a box of no size is still a small box", 10.4, {0, 0, 0, 0}, true},
+        {"a box of no size away from the edge", 10.6, {0, 0, 0, 0}, false},
     };
     for (const Case& c : cases) {
         seen.clear();
         auto a = body(&rt->stage(), 100, 100);
         auto b = body(&rt->stage(), 100 + c.bx, 100, BodyType::Dynamic, c.boxB);
         rt->frame();
-        EXPECT_EQ(count("began", a.get(), b.get()), c.touch ? 1 : 0) << c.what;
+        EXPECT_EQ(count(BEGAN, a.get(), b.get()), c.touch ? 1 : 0) << c.what;
         a->removeSelf();
         b->removeSelf();
         rt->frame();
@@ -100,7 +105,7 @@ TEST_F(PhysicsTest, OverlapIsJudgedWhereTheObjectsAreSeen) {
         g->xScale = g->yScale = c.gScale;
         auto b = body(g.get(), c.lx, c.ly);
         rt->frame();
-        EXPECT_EQ(count("began", a.get(), b.get()), c.touch ? 1 : 0) << c.what;
+        EXPECT_EQ(count(BEGAN, a.get(), b.get()), c.touch ? 1 : 0) << c.what;
         a->removeSelf();
         g->removeSelf();
         rt->frame();
@@ -112,46 +117,46 @@ TEST_F(PhysicsTest, MovingAGroupCarriesItsBodiesIntoAndOutOfContact) {
     auto tray = newGroup(&rt->stage());
     auto tile = body(tray.get(), 500, 600);
     rt->frame();
-    EXPECT_EQ(count("began", slot.get(), tile.get()), 0);
+    EXPECT_EQ(count(BEGAN, slot.get(), tile.get()), 0);
     tray->y = -400;  // the tile is now seen at (500, 200)
     rt->frame();
-    EXPECT_EQ(count("began", slot.get(), tile.get()), 1);
+    EXPECT_EQ(count(BEGAN, slot.get(), tile.get()), 1);
     tray->y = 0;
     rt->frame();
-    EXPECT_EQ(count("ended", slot.get(), tile.get()), 1);
-    EXPECT_EQ(count("began", slot.get(), tile.get()), 1) << "began is told once per overlap";
+    EXPECT_EQ(count(ENDED, slot.get(), tile.get()), 1);
+    EXPECT_EQ(count(BEGAN, slot.get(), tile.get()), 1) << "began is told once per overlap";
 }
 
 TEST_F(PhysicsTest, BodiesLeftStillForLongStillReport) {
-    // Box2D puts still bodies to sleep after half a second; a sleeping body moved by hand
-    // would never report. Both the one that stayed and the one that comes must report.
+    // A world that skips bodies at rest would miss one moved by hand after a long stillness.
+    // Both the one that stayed and the one that comes must report.
     auto still = body(&rt->stage(), 100, 100);
     auto mover = body(&rt->stage(), 600, 100);
     rt->advance(5000);
     ASSERT_TRUE(seen.empty());
     mover->x = 105;
     rt->frame();
-    EXPECT_EQ(count("began", still.get(), mover.get()), 1);
+    EXPECT_EQ(count(BEGAN, still.get(), mover.get()), 1);
     // Again after another long rest, now moving the other one away and back.
     rt->advance(5000);
     still->x = 900;
     rt->frame();
-    EXPECT_EQ(count("ended", still.get(), mover.get()), 1);
+    EXPECT_EQ(count(ENDED, still.get(), mover.get()), 1);
     rt->advance(5000);
     still->x = 100;
     rt->frame();
-    EXPECT_EQ(count("began", still.get(), mover.get()), 2);
+    EXPECT_EQ(count(BEGAN, still.get(), mover.get()), 2);
 }
 
-TEST_F(PhysicsTest, TwoKinematicBodiesNeverTouch) {
+TEST_F(PhysicsTest, OnlyPairsWithADynamicBodyTouch) {
     struct Case {
         BodyType a, b;
         bool touch;
     } cases[] = {
-        {BodyType::Dynamic, BodyType::Dynamic, true},
-        {BodyType::Kinematic, BodyType::Dynamic, true},
-        {BodyType::Dynamic, BodyType::Kinematic, true},
-        {BodyType::Kinematic, BodyType::Kinematic, false},
+        {BodyType::Dynamic, BodyType::Dynamic, true},   {BodyType::Kinematic, BodyType::Dynamic, true},
+        {BodyType::Dynamic, BodyType::Kinematic, true}, {BodyType::Kinematic, BodyType::Kinematic, false},
+        {BodyType::Static, BodyType::Dynamic, true},    {BodyType::Static, BodyType::Kinematic, false},
+        {BodyType::Static, BodyType::Static, false},
     };
     for (const Case& c : cases) {
         seen.clear();
@@ -160,7 +165,7 @@ TEST_F(PhysicsTest, TwoKinematicBodiesNeverTouch) {
         rt->frame();
         b->x = 104;
         rt->frame();
-        EXPECT_EQ(count("began", a.get(), b.get()), c.touch ? 1 : 0) << int(c.a) << " over " << int(c.b);
+        EXPECT_EQ(count(BEGAN, a.get(), b.get()), c.touch ? 1 : 0) << int(c.a) << " over " << int(c.b);
         a->removeSelf();
         b->removeSelf();
         rt->frame();
@@ -178,7 +183,28 @@ TEST_F(PhysicsTest, SwitchingToKinematicKeepsTouchingADynamicBody) {
         tile->y = 400 - 30 * i;
         rt->frame();
     }
-    EXPECT_EQ(count("began", slot.get(), tile.get()), 1);
+    EXPECT_EQ(count(BEGAN, slot.get(), tile.get()), 1);
+}
+
+TEST_F(PhysicsTest, AChangeOfTypeOverASlotBeginsTheOverlapAgain) {
+    // A tile taken up while it lies over a slot: the drag makes it kinematic, and the
+    // scene must hear of the slot under it again, never that it left.
+    auto slot = body(&rt->stage(), 100, 100);
+    auto tile = body(&rt->stage(), 105, 100);
+    rt->frame();
+    ASSERT_EQ(count(BEGAN, slot.get(), tile.get()), 1);
+    world().setBodyType(tile.get(), BodyType::Kinematic);
+    rt->frame();
+    EXPECT_EQ(count(BEGAN, slot.get(), tile.get()), 2);
+    world().setBodyType(tile.get(), BodyType::Kinematic);  // no change: nothing new
+    rt->frame();
+    EXPECT_EQ(count(BEGAN, slot.get(), tile.get()), 2);
+    EXPECT_EQ(count(ENDED, slot.get(), tile.get()), 0);
+    // Turned so that the pair cannot touch, it ends without a report.
+    world().setBodyType(slot.get(), BodyType::Kinematic);
+    rt->frame();
+    EXPECT_EQ(count(ENDED, slot.get(), tile.get()), 0);
+    EXPECT_EQ(count(BEGAN, slot.get(), tile.get()), 2);
 }
 
 TEST_F(PhysicsTest, RemovingAnObjectRemovesItsBody) {
@@ -269,7 +295,7 @@ TEST_F(PhysicsTest, RemovedOrMissingObjectsGetNoBody) {
 }
 
 TEST_F(PhysicsTest, AListenerEndsWithItsOwner) {
-    std::vector<std::string> owned;
+    std::vector<CollisionPhase> owned;
     auto owner = std::make_unique<Lifetime>();
     world().addCollisionListener([&](CollisionEvent& e) { owned.push_back(e.phase); }, owner->guard());
     EXPECT_EQ(world().collisionListenerCount(), 2u);
@@ -281,7 +307,7 @@ TEST_F(PhysicsTest, AListenerEndsWithItsOwner) {
     b->x = 500;
     rt->frame();
     EXPECT_EQ(owned.size(), 1u) << "a listener whose owner is gone hears nothing";
-    EXPECT_EQ(count("ended", a.get(), b.get()), 1) << "the others still do";
+    EXPECT_EQ(count(ENDED, a.get(), b.get()), 1) << "the others still do";
     EXPECT_EQ(world().collisionListenerCount(), 1u);
 }
 
@@ -290,7 +316,7 @@ TEST_F(PhysicsTest, ABodyAddedOverAnotherReportsAtTheNextStep) {
     rt->frame();
     auto b = body(&rt->stage(), 100, 100);
     rt->frame();
-    EXPECT_EQ(count("began", a.get(), b.get()), 1);
+    EXPECT_EQ(count(BEGAN, a.get(), b.get()), 1);
 }
 
 }  // namespace

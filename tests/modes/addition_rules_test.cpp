@@ -10,7 +10,7 @@
 #include "engine/platform/random.h"
 #include "modes/addition/addition.h"
 #include "modes/drag_match/drag_match_rules.h"
-#include "scripted_draw.h"
+#include "support/scripted_draw.h"
 
 using mm::dragMatch::Exercise;
 

@@ -20,6 +20,7 @@
 #include "modes/addition/addition.h"
 #include "modes/subtraction/subtraction.h"
 #include "progress/level_manager.h"
+#include "support/scripted_draw.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
 
@@ -33,12 +34,11 @@ namespace {
 
 // The mode's own generator, fed the numbers of a script instead of random ones.
 DragMatchMode withDraws(DragMatchMode m, std::vector<int> draws) {
-    auto script = std::make_shared<std::vector<int>>(std::move(draws));
-    auto next = std::make_shared<size_t>(0);
+    auto script = std::make_shared<mmtest::ScriptedDraw>(mmtest::ScriptedDraw{std::move(draws)});
     auto generate = m.generateExercise;
     m.generateExercise = [=](int range, int level, const mm::dragMatch::Draw&) {
         return generate(range, level, [=](int lo, int hi) {
-            int v = script->at((*next)++);
+            int v = script->fn()(lo, hi);
             EXPECT_TRUE(v >= lo && v <= hi) << v << " outside " << lo << ".." << hi;
             return v;
         });
@@ -359,7 +359,7 @@ TEST_F(DragMatchSceneTest, OverlapsOutsideShowAndHideAreIgnoredWithALine) {
         return o.fields.id && o.fields.value == 7 && !o.fields.belongTo && o.hasTouchListeners();
     });
     ASSERT_TRUE(slot && tile);
-    engine::CollisionEvent e{"began", tile, slot};
+    engine::CollisionEvent e{engine::CollisionPhase::Began, tile, slot};
 
     app.clearCollected();
     scene->onCollision(e);

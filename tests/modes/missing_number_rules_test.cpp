@@ -7,7 +7,7 @@
 
 #include "engine/platform/random.h"
 #include "modes/missing_number/missing_number.h"
-#include "scripted_draw.h"
+#include "support/scripted_draw.h"
 
 using mm::dragMatch::Exercise;
 using mmtest::ScriptedDraw;

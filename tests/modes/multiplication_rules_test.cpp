@@ -8,7 +8,7 @@
 #include "app/globals.h"
 #include "modes/drag_match/drag_match_rules.h"
 #include "modes/multiplication/multiplication.h"
-#include "scripted_draw.h"
+#include "support/scripted_draw.h"
 
 using mm::dragMatch::Exercise;
 

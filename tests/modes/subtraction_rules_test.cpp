@@ -6,7 +6,7 @@
 
 #include "engine/platform/random.h"
 #include "modes/subtraction/subtraction.h"
-#include "scripted_draw.h"
+#include "support/scripted_draw.h"
 
 using mm::dragMatch::Exercise;
 using mmtest::ScriptedDraw;
