@@ -102,7 +102,7 @@ std::shared_ptr<ExerciseCard> createMissingNumbersText(const std::vector<int>& s
 // constants (ADDITION, ..., EQUAL, QUESTION_MARK).
 std::string numberImage(int n);
 std::string numberImage(const std::string& name);
-// "+", "-", "x" or "÷" for the four operations.
+// "+", "-", "x" or "÷" for the four operations (each mode gives its own).
 std::string operationSign(const std::string& operation);
 
 }  // namespace ExerciseCreator

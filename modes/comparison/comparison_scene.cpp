@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/back_key.h"
-#include "app/constants.h"
 #include "app/globals.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
@@ -108,12 +107,11 @@ void ComparisonScene::create() {
     completion_.balloons = balloons_;
     completion_.overlay = overlay_;
     completion_.manager = manager_;
-    completion_.sceneTimers = &sceneTimers_;
     completion_.click = clickSound();
-    completion_.values = completionValues(COMPARISON);
+    completion_.mode = names_;
     completion_.guard = guard();
-    flow_.setParts({overlay_, &sceneTimers_, &completion_, &correctSounds_, wrong_.handle(), clickSound(),
-                    true, guard(), COMPARISON, level(), animalCount_});
+    flow_.setParts({overlay_, &completion_, &correctSounds_, wrong_.handle(), clickSound(), true, guard(),
+                    COMPARISON, level(), animalCount_});
 }
 
 void ComparisonScene::createGrid(int picture) {
@@ -243,8 +241,8 @@ void ComparisonScene::raiseRow() {
     };
     rise(row_, [this, pop](engine::DisplayObject&) {
         rt().audio().play(pop);
-        sceneTimers_.push_back(rt().timers().performWithDelay(
-            BOBBING_START_MS, [this](engine::TimerEvent&) { startBobbing(); }, 1, guard()));
+        rt().timers().performWithDelay(
+            BOBBING_START_MS, [this](engine::TimerEvent&) { startBobbing(); }, 1, guard());
     });
     for (auto& g : colours_) rise(g, {});
     rt().audio().play(pop);
@@ -295,9 +293,8 @@ void ComparisonScene::leaveAndOfferNext() {
 
 void ComparisonScene::hide(engine::ScenePhase phase) {
     if (phase != engine::ScenePhase::Did) return;
-    rt().tweens().cancelAll();
-    // The bobbing start, the twin change and the return.
-    cancelAllTimers(sceneTimers_);
+    // The scene's tweens and timers (the bobbing start, the twin change, the return) hold
+    // its guard and end when it is released.
     for (auto& b : bobbing_) b->destroy();
     if (animals_) animals_->destroy();
     if (balloons_) balloons_->destroy();
@@ -309,6 +306,27 @@ void ComparisonScene::hide(engine::ScenePhase phase) {
 
 std::unique_ptr<engine::Scene> makeComparisonScene() {
     return std::make_unique<ComparisonScene>();
+}
+
+namespace comparison {
+ModeInfo info() {
+    ModeInfo m = tapModeInfo();
+    m.mode = COMPARISON;
+    m.word = "comparison";
+    m.totalLevels = 20;
+    m.chooserTitle = "Levels - Comparison";
+    m.smileyFinalScale = 0.5;
+    // No menu button: the mode is complete, but the menu does not offer it.
+    m.reportTitle = "Comparison";
+    m.factWord = "match";
+    m.makeScene = [] { return makeComparisonScene(); };
+    return m;
+}
+
+}  // namespace comparison
+
+LevelManager& zorb_levelmanager_comparison() {
+    return *levelManagerFor(COMPARISON);
 }
 
 }  // namespace mm

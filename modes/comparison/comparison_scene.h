@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/common.h"
+#include "app/mode_info.h"
 #include "engine/anim/timers.h"
 #include "engine/scene/scene.h"
 #include "modes/level_completion.h"
@@ -22,12 +23,18 @@
 
 namespace mm {
 
+class LevelManager;
+
+inline const std::string COMPARISON = "comparison";
+// The mode's level manager, made the first time it is asked for.
+LevelManager& zorb_levelmanager_comparison();
+
 class HeartsBar;
 class Balloons;
 class FlyingAnimals;
 class TopDownImageMover;
 class LevelManager;
-struct ModeScenes;
+struct ModeInfo;
 
 class ComparisonScene : public engine::Scene {
   public:
@@ -84,7 +91,7 @@ class ComparisonScene : public engine::Scene {
     void leaveAndOfferNext();
     int level() const;
 
-    const ModeScenes* names_ = nullptr;
+    const ModeInfo* names_ = nullptr;
     LevelManager* manager_ = nullptr;
 
     int numberRange_ = 0;
@@ -95,7 +102,6 @@ class ComparisonScene : public engine::Scene {
     double gridLandingY_ = 0;
     double gridAboveY_ = 0;  // wholly above the screen: where the block comes from and goes
     double animalScale_ = 0;
-    std::vector<engine::TimerHandle> sceneTimers_;
 
     std::shared_ptr<engine::Group> background_, grid_, row_, overlay_;
     std::shared_ptr<engine::Text> label_;
@@ -112,5 +118,10 @@ class ComparisonScene : public engine::Scene {
 };
 
 std::unique_ptr<engine::Scene> makeComparisonScene();
+
+namespace comparison {
+// Who the mode is: its names, levels, report wording and scene.
+ModeInfo info();
+}  // namespace comparison
 
 }  // namespace mm

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/back_key.h"
-#include "app/constants.h"
 #include "app/globals.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
@@ -88,12 +87,11 @@ void CountingScene::create() {
     completion_.balloons = balloons_;
     completion_.overlay = overlay_;
     completion_.manager = manager_;
-    completion_.sceneTimers = &sceneTimers_;
     completion_.click = clickSound();
-    completion_.values = completionValues(COUNTING);
+    completion_.mode = names_;
     completion_.guard = guard();
-    flow_.setParts({overlay_, &sceneTimers_, &completion_, &correctSounds_, wrong_.handle(), clickSound(),
-                    false, guard(), COUNTING, level(), animalCount_});
+    flow_.setParts({overlay_, &completion_, &correctSounds_, wrong_.handle(), clickSound(), false, guard(),
+                    COUNTING, level(), animalCount_});
 }
 
 void CountingScene::createGrid() {
@@ -208,33 +206,32 @@ void CountingScene::createNextButtons() {
                                           "smileyButton", [this] { goToNextExercise(); });
     smiley_ = smiley;
     engine::Handle<> handle(smiley);
-    sceneTimers_.push_back(rt().timers().performWithDelay(
+    rt().timers().performWithDelay(
         SMILEY_BOBBING_START_MS,
         [this, handle](engine::TimerEvent&) {
             if (auto s = handle.lock())
                 smileyBobbing_ = TopDownImageMover::new2(s, centerY - 120, BOBBING_AMPLITUDE);
         },
-        1, guard()));
+        1, guard());
     flow_.makeSlidingButton(NEXT_IMAGE, NEXT_PRESSED_IMAGE, centerY + 100, 0.8, centerX, "nextButton",
                             [this] { goToNextExercise(); });
 }
 
 void CountingScene::goToNextExercise() {
     if (!names_ || !flow_.releaseNext(twinOf(name()))) return;
-    sceneTimers_.push_back(rt().timers().performWithDelay(
+    rt().timers().performWithDelay(
         SMILEY_REMOVE_MS,
         [this](engine::TimerEvent&) {
             if (smileyBobbing_) smileyBobbing_->destroy();  // stops it and removes the button
             if (auto s = smiley_.lock()) s->removeSelf();
         },
-        1, guard()));
+        1, guard());
 }
 
 void CountingScene::hide(engine::ScenePhase phase) {
     if (phase != engine::ScenePhase::Did) return;
-    rt().tweens().cancelAll();
-    // The twin change, the return, the smiley's bobbing start and its removal.
-    cancelAllTimers(sceneTimers_);
+    // The scene's tweens and timers (the twin change, the return, the smiley's bobbing
+    // start and its removal) hold its guard and end when it is released.
     if (smileyBobbing_) smileyBobbing_->destroy();
     if (trayBobbing_) trayBobbing_->destroy();
     if (animals_) animals_->destroy();
@@ -247,6 +244,27 @@ void CountingScene::hide(engine::ScenePhase phase) {
 
 std::unique_ptr<engine::Scene> makeCountingScene() {
     return std::make_unique<CountingScene>();
+}
+
+namespace counting {
+ModeInfo info() {
+    ModeInfo m = tapModeInfo();
+    m.mode = COUNTING;
+    m.word = "count";
+    m.totalLevels = 36;
+    m.chooserTitle = "Levels - Count";
+    m.smileyFinalScale = 1;
+    m.menuButton = MenuButton{"counting", 320, 176, 175, 1};
+    m.reportTitle = "Counting";
+    m.factWord = "count";
+    m.makeScene = [] { return makeCountingScene(); };
+    return m;
+}
+
+}  // namespace counting
+
+LevelManager& zorb_levelmanager_count() {
+    return *levelManagerFor(COUNTING);
 }
 
 }  // namespace mm

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/common.h"
+#include "app/mode_info.h"
 #include "engine/anim/timers.h"
 #include "engine/scene/scene.h"
 #include "modes/counting/counting_rules.h"
@@ -20,12 +21,18 @@
 
 namespace mm {
 
+class LevelManager;
+
+inline const std::string COUNTING = "counting";
+// The mode's level manager, made the first time it is asked for.
+LevelManager& zorb_levelmanager_count();
+
 class HeartsBar;
 class Balloons;
 class FlyingAnimals;
 class TopDownImageMover;
 class LevelManager;
-struct ModeScenes;
+struct ModeInfo;
 
 class CountingScene : public engine::Scene {
   public:
@@ -76,7 +83,7 @@ class CountingScene : public engine::Scene {
     void goToNextExercise();
     int level() const;
 
-    const ModeScenes* names_ = nullptr;
+    const ModeInfo* names_ = nullptr;
     LevelManager* manager_ = nullptr;
 
     int minCount_ = 0, maxCount_ = 0, animalCount_ = 0;
@@ -84,7 +91,6 @@ class CountingScene : public engine::Scene {
     counting::GridFit fit_;
     int tilesArrived_ = 0;
     double trayPitch_ = TRAY_PITCH;
-    std::vector<engine::TimerHandle> sceneTimers_;
 
     std::shared_ptr<engine::Group> background_, grid_, tray_, overlay_;
     std::shared_ptr<engine::Text> label_;
@@ -101,5 +107,10 @@ class CountingScene : public engine::Scene {
 };
 
 std::unique_ptr<engine::Scene> makeCountingScene();
+
+namespace counting {
+// Who the mode is: its names, levels, report wording and scene.
+ModeInfo info();
+}  // namespace counting
 
 }  // namespace mm

@@ -41,7 +41,6 @@ dragMatch::Draw randomDraw() {
 
 DragMatchScene::DragMatchScene(DragMatchMode mode) : mode_(std::move(mode)) {
     names_ = modeByMode(mode_.mode);
-    values_ = completionValues(mode_.mode);
     manager_ = levelManagerFor(mode_.mode);
     if (names_) backKey::gotoScene(names_->chooser);
     rt().physics().start(0, 0);
@@ -84,9 +83,8 @@ void DragMatchScene::create() {
     completion_.balloons = balloons_;
     completion_.overlay = overlay_;
     completion_.manager = manager_;
-    completion_.sceneTimers = &sceneTimers_;
     completion_.click = clickSound();
-    completion_.values = values_;
+    completion_.mode = names_;
     completion_.guard = guard();
 }
 
@@ -184,7 +182,6 @@ void DragMatchScene::show(engine::ScenePhase phase) {
                 raiseAnswerTray();
             },
             0, guard());
-        sceneTimers_.push_back(trayPoll_);
     }
     rt().scenes().removeHidden();
 }
@@ -305,8 +302,8 @@ void DragMatchScene::showAnswerFeedback() {
     fade.guard = guard();
     fade.onComplete = [](engine::DisplayObject& o) { o.removeSelf(); };
     rt().tweens().to(image, fade);
-    sceneTimers_.push_back(rt().timers().performWithDelay(
-        FOLLOW_UP_MS, [this](engine::TimerEvent&) { prepareNextExercise(); }, 1, guard()));
+    rt().timers().performWithDelay(
+        FOLLOW_UP_MS, [this](engine::TimerEvent&) { prepareNextExercise(); }, 1, guard());
 }
 
 void DragMatchScene::prepareNextExercise() {
@@ -343,13 +340,13 @@ void DragMatchScene::createNextButtons() {
     positionObj(smiley, screenLeft - 200, centerY - 120);
     slideIn(smiley, centerX - 20);
     engine::Handle<> smileyHandle(smiley);
-    sceneTimers_.push_back(rt().timers().performWithDelay(
+    rt().timers().performWithDelay(
         BOBBING_START_MS,
         [this, smileyHandle](engine::TimerEvent&) {
             if (auto s = smileyHandle.lock())
                 smileyBobbing_ = TopDownImageMover::new2(s, centerY - 120, BOBBING_AMPLITUDE);
         },
-        1, guard()));
+        1, guard());
 
     engine::ButtonOptions nextOpts;
     nextOpts.defaultFile = NEXT_IMAGE;
@@ -368,12 +365,12 @@ void DragMatchScene::goToNextExercise() {
     if (leaving_) return;
     leaving_ = true;
     rt().audio().play(clickSound());
-    sceneTimers_.push_back(rt().timers().performWithDelay(
+    rt().timers().performWithDelay(
         TWIN_DELAY_MS,
         [this](engine::TimerEvent&) {
             rt().scenes().gotoScene(twinOf(name()), {engine::SceneOptions::Effect::Fade, -1});
         },
-        1, guard()));
+        1, guard());
 }
 
 void DragMatchScene::hide(engine::ScenePhase phase) {
@@ -381,9 +378,8 @@ void DragMatchScene::hide(engine::ScenePhase phase) {
     gameActive_ = false;
     if (collisionListener_) rt().physics().removeCollisionListener(*collisionListener_);
     collisionListener_.reset();
-    rt().tweens().cancelAll();
-    // The follow-ups, the bobbing start, the tray's poll, the twin change and the return.
-    cancelAllTimers(sceneTimers_);
+    // The scene's tweens and timers (the follow-ups, the bobbing start, the tray's poll, the
+    // twin change, the return) hold its guard and end when it is released.
     if (smileyBobbing_) smileyBobbing_->destroy();
     if (animals_) animals_->destroy();
     if (balloons_) balloons_->destroy();
@@ -396,6 +392,16 @@ void DragMatchScene::hide(engine::ScenePhase phase) {
 
 std::unique_ptr<engine::Scene> makeDragMatchScene(const DragMatchMode& mode) {
     return std::make_unique<DragMatchScene>(mode);
+}
+
+ModeInfo dragMatchModeInfo(const DragMatchMode& (*description)()) {
+    ModeInfo m;
+    m.recordsMistakes = false;
+    m.smileyFinalScale = 1;
+    m.returnDelayMs = DragMatchScene::RETURN_DELAY_MS;
+    m.exercisesPerUnit = 2;
+    m.makeScene = [description] { return makeDragMatchScene(description()); };
+    return m;
 }
 
 DragMatchMode::CardBuilder dragMatch::equationCard(const std::string& mode) {

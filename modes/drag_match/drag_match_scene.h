@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/common.h"
+#include "app/mode_info.h"
 #include "engine/anim/timers.h"
 #include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
@@ -31,7 +32,7 @@ class Balloons;
 class FlyingAnimals;
 class TopDownImageMover;
 class LevelManager;
-struct ModeScenes;
+struct ModeInfo;
 
 class DragMatchScene : public engine::Scene {
   public:
@@ -53,6 +54,7 @@ class DragMatchScene : public engine::Scene {
     static constexpr double BOBBING_AMPLITUDE = 10;
     static constexpr double TWIN_DELAY_MS = 500;
     static constexpr double ANIMAL_PERIOD_MS = 1000;
+    static constexpr double RETURN_DELAY_MS = 10000;  // from the last heart to the chooser
 
     // Building the scene is its "build" step: the scene manager makes a new one per entry.
     explicit DragMatchScene(DragMatchMode mode);
@@ -110,8 +112,7 @@ class DragMatchScene : public engine::Scene {
     int level() const;
 
     DragMatchMode mode_;
-    const ModeScenes* names_ = nullptr;
-    const CompletionValues* values_ = nullptr;
+    const ModeInfo* names_ = nullptr;
     LevelManager* manager_ = nullptr;
 
     // The visit's state, from its first value on every build.
@@ -122,7 +123,6 @@ class DragMatchScene : public engine::Scene {
     bool tilesUseImages_ = true;
     int solvedCount_ = 0;
     std::array<Home, 4> homePositions_{};
-    std::vector<engine::TimerHandle> sceneTimers_;
     bool cardsInPlace_ = false;
     bool leaving_ = false;  // a next button was released
     std::vector<int> answers_;
@@ -149,5 +149,11 @@ class DragMatchScene : public engine::Scene {
 };
 
 std::unique_ptr<engine::Scene> makeDragMatchScene(const DragMatchMode& mode);
+
+// What every drag-and-match mode's ModeInfo shares: a mistake costs no point, the smiley
+// grows to full size, the chooser returns 10 s after the last heart, two exercises make a
+// unit, and the play scene is this one over the mode's description. The mode adds its
+// names, levels, menu button and report wording.
+ModeInfo dragMatchModeInfo(const DragMatchMode& (*description)());
 
 }  // namespace mm

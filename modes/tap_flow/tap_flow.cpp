@@ -7,6 +7,14 @@
 
 namespace mm {
 
+ModeInfo tapModeInfo() {
+    ModeInfo m;
+    m.recordsMistakes = true;
+    m.returnDelayMs = TapFlow::RETURN_DELAY_MS;
+    m.exercisesPerUnit = 1;
+    return m;
+}
+
 namespace {
 const char* const CORRECT_IMAGE = "images/correct2.png";
 const char* const WRONG_IMAGE = "images/wrong.png";
@@ -89,13 +97,12 @@ bool TapFlow::releaseNext(const std::string& twin) {
     if (nextPressed_) return false;
     nextPressed_ = true;
     rt().audio().play(parts_.click);
-    auto timer = rt().timers().performWithDelay(
+    rt().timers().performWithDelay(
         TWIN_DELAY_MS,
         [twin](engine::TimerEvent&) {
             rt().scenes().gotoScene(twin, {engine::SceneOptions::Effect::Fade, -1});
         },
         1, parts_.guard);
-    if (parts_.sceneTimers) parts_.sceneTimers->push_back(timer);
     return true;
 }
 

@@ -29,6 +29,11 @@
 
 namespace mm {
 
+// What every tap mode's ModeInfo shares: a wrong tap costs the unit its point of level
+// score, the chooser returns 5 s after the last heart, and one exercise makes a unit. The
+// mode adds the rest, its smiley's scale among it.
+ModeInfo tapModeInfo();
+
 class TapFlow {
   public:
     static constexpr double FEEDBACK_SCALE = 1.5;
@@ -40,11 +45,11 @@ class TapFlow {
     static constexpr double TWIN_DELAY_MS = 500;
     static constexpr double NEXT_BUTTON_SIZE = 250;
     static constexpr double NEXT_SLIDE_DELAY_MS = 600;
+    static constexpr double RETURN_DELAY_MS = 5000;  // from the last heart to the chooser
 
     struct Parts {
         std::shared_ptr<engine::Group> overlay;  // where the feedback images go
-        std::vector<engine::TimerHandle>* sceneTimers = nullptr;
-        CompletionScene* completion = nullptr;  // holds hadMistake for awardHeart
+        CompletionScene* completion = nullptr;   // holds hadMistake for awardHeart
         CorrectSounds* correctSounds = nullptr;
         engine::SoundHandle wrongSound, click;
         // A new feedback image takes the place of one still fading (comparison); otherwise
