@@ -19,6 +19,7 @@
 #include "engine/anim/timers.h"
 #include "engine/scene/scene.h"
 #include "modes/level_completion.h"
+#include "modes/play_frame.h"
 #include "modes/tap_flow/tap_flow.h"
 
 namespace mm {
@@ -91,9 +92,6 @@ class ComparisonScene : public engine::Scene {
     void leaveAndOfferNext();
     int level() const;
 
-    const ModeInfo* names_ = nullptr;
-    LevelManager* manager_ = nullptr;
-
     int numberRange_ = 0;
     int animalCount_ = 0;
     std::vector<int> answers_;
@@ -106,14 +104,10 @@ class ComparisonScene : public engine::Scene {
     std::shared_ptr<engine::Group> background_, grid_, row_, overlay_;
     std::shared_ptr<engine::Text> label_;
     std::array<std::shared_ptr<engine::Group>, 3> colours_;
-    std::shared_ptr<HeartsBar> hearts_;
-    std::shared_ptr<FlyingAnimals> animals_;
-    std::shared_ptr<Balloons> balloons_;
     std::vector<std::shared_ptr<TopDownImageMover>> bobbing_;
 
     OwnedSound wrong_, pop_;
-    CorrectSounds correctSounds_;
-    CompletionScene completion_;
+    PlayFrame frame_;
     TapFlow flow_;
 };
 

@@ -23,6 +23,7 @@
 #include "engine/scene/scene.h"
 #include "modes/drag_match/drag_match_mode.h"
 #include "modes/level_completion.h"
+#include "modes/play_frame.h"
 
 namespace mm {
 
@@ -42,17 +43,9 @@ class DragMatchScene : public engine::Scene {
     static constexpr double PLACED_TEXT_SIZE = 150;
     static constexpr double TRAY_PITCH = 250;
     static constexpr double TRAY_REST_Y = -200;
-    static constexpr double FEEDBACK_SCALE = 1.5;
-    static constexpr double FEEDBACK_FADE_DELAY_MS = 500;
-    static constexpr double FEEDBACK_FADE_MS = 500;
     static constexpr double FOLLOW_UP_MS = 1000;
     static constexpr double TRAY_DROP_DELAY_MS = 100;
     static constexpr double TRAY_DROP_MS = 500;
-    static constexpr double NEXT_BUTTON_SIZE = 250;
-    static constexpr double NEXT_SLIDE_DELAY_MS = 600;
-    static constexpr double BOBBING_START_MS = 1000;
-    static constexpr double BOBBING_AMPLITUDE = 10;
-    static constexpr double TWIN_DELAY_MS = 500;
     static constexpr double ANIMAL_PERIOD_MS = 1000;
     static constexpr double RETURN_DELAY_MS = 10000;  // from the last heart to the chooser
 
@@ -112,8 +105,6 @@ class DragMatchScene : public engine::Scene {
     int level() const;
 
     DragMatchMode mode_;
-    const ModeInfo* names_ = nullptr;
-    LevelManager* manager_ = nullptr;
 
     // The visit's state, from its first value on every build.
     bool gameActive_ = false;
@@ -136,16 +127,12 @@ class DragMatchScene : public engine::Scene {
     std::array<std::shared_ptr<ExerciseCard>, 2> cards_;
     std::vector<Tile> tiles_;
     std::vector<Slot> slots_;
-    std::shared_ptr<HeartsBar> hearts_;
-    std::shared_ptr<FlyingAnimals> animals_;
-    std::shared_ptr<Balloons> balloons_;
-    std::shared_ptr<TopDownImageMover> smileyBobbing_;
+    NextButtons next_;
     engine::TimerHandle trayPoll_;
     std::optional<int> collisionListener_;
 
     OwnedSound pop_;  // released in hide, or with the scene when the app closes
-    CorrectSounds correctSounds_;
-    CompletionScene completion_;
+    PlayFrame frame_;
 };
 
 std::unique_ptr<engine::Scene> makeDragMatchScene(const DragMatchMode& mode);
