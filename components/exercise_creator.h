@@ -91,6 +91,7 @@ class ExerciseCard {
     engine::Lifetime life_;
 };
 
+// The module makes cards; the type is named for what it is, ExerciseCard.
 namespace ExerciseCreator {
 
 std::shared_ptr<ExerciseCard> create(const std::array<int, 3>& values, const std::string& operation);
