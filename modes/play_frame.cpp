@@ -52,10 +52,12 @@ engine::ObjPtr slidingButton(engine::Group& overlay, engine::Guard guard, const 
     return button;
 }
 
-void NextButtons::offer(engine::Group& overlay, engine::Guard guard, std::function<void()> onRelease) {
-    // Drawn one after the other, the resting picture first, so that a seeded run repeats.
-    const std::string resting = happySmiley(mRandom(HAPPY_SMILEYS));
-    const std::string pressed = happySmiley(mRandom(HAPPY_SMILEYS));
+void NextButtons::offer(engine::Group& overlay, engine::Guard guard, Draw order,
+                        std::function<void()> onRelease) {
+    const std::string first = happySmiley(mRandom(HAPPY_SMILEYS));
+    const std::string second = happySmiley(mRandom(HAPPY_SMILEYS));
+    const std::string& resting = order == Draw::RestingFirst ? first : second;
+    const std::string& pressed = order == Draw::RestingFirst ? second : first;
     auto button = slidingButton(overlay, guard, resting, pressed, centerY - 120, 1, centerX - 20,
                                 "smileyButton", onRelease);
     smiley = button;

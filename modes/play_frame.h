@@ -58,9 +58,12 @@ engine::ObjPtr slidingButton(engine::Group& overlay, engine::Guard guard, const 
 // The way on after a solved visit: a smiley button that starts bobbing after 1 s, and a next
 // button beneath it, both leading to `onRelease`.
 struct NextButtons {
+    // Which of the smiley's two random pictures is drawn first. Each scene keeps the order
+    // it has always had, so that a seeded run shows the same smileys.
+    enum class Draw { RestingFirst, PressedFirst };
     engine::Handle<> smiley;
     std::shared_ptr<TopDownImageMover> smileyBobbing;
-    void offer(engine::Group& overlay, engine::Guard guard, std::function<void()> onRelease);
+    void offer(engine::Group& overlay, engine::Guard guard, Draw order, std::function<void()> onRelease);
     void destroy();  // stops the bobbing (and so removes the smiley)
 };
 

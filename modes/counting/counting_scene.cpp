@@ -177,7 +177,7 @@ void CountingScene::leaveAndOfferNext() {
 }
 
 void CountingScene::createNextButtons() {
-    next_.offer(*overlay_, guard(), [this] { goToNextExercise(); });
+    next_.offer(*overlay_, guard(), NextButtons::Draw::PressedFirst, [this] { goToNextExercise(); });
 }
 
 void CountingScene::goToNextExercise() {

@@ -291,7 +291,7 @@ void DragMatchScene::prepareNextExercise() {
 }
 
 void DragMatchScene::createNextButtons() {
-    next_.offer(*overlay_, guard(), [this] { goToNextExercise(); });
+    next_.offer(*overlay_, guard(), NextButtons::Draw::RestingFirst, [this] { goToNextExercise(); });
 }
 
 void DragMatchScene::goToNextExercise() {
