@@ -1,25 +1,17 @@
-// The 22 scenes of the game: the menu and, per mode, a chooser, a play scene and its twin.
+// The scenes of the game: the menu and, per mode, a chooser, a play scene and its twin,
+// named after the modes (app/mode_info.h).
 #pragma once
-#include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace mm {
+#include "app/mode_info.h"
 
-struct ModeScenes {
-    std::string mode;     // mode identifier
-    std::string word;     // the word in scene and record names ("count" for counting)
-    std::string chooser;  // "scene_chooseLevel_<word>"
-    std::string play;     // "scene_<word>"
-    std::string twin;     // "scene_<word>2"
-};
+namespace mm {
 
 inline const std::string SCENE_MENU = "scene_menu";
 
-const std::array<ModeScenes, 7>& modeScenes();
-const ModeScenes* modeByMode(const std::string& mode);
-const ModeScenes* modeByScene(const std::string& scene);
+const ModeInfo* modeByMode(const std::string& mode);
+const ModeInfo* modeByScene(const std::string& scene);
 // Every scene's name: the menu first, then each mode's chooser, play scene and twin.
 std::vector<std::string> allSceneNames();
 // Those names in one line, for messages: "scene_menu, scene_chooseLevel_count, ...".

@@ -15,6 +15,8 @@
 #include "components/my_grid_view.h"
 #include "components/top_down_image_mover.h"
 #include "game/app.h"
+#include "modes/addition/addition.h"
+#include "modes/division/division.h"
 #include "tests/support/fixtures.h"
 
 namespace {

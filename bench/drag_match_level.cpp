@@ -11,6 +11,11 @@
 
 #include "app/constants.h"
 #include "bench/headless_game.h"
+#include "modes/addition/addition.h"
+#include "modes/division/division.h"
+#include "modes/missing_number/missing_number.h"
+#include "modes/multiplication/multiplication.h"
+#include "modes/subtraction/subtraction.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "app/scene_names.h"
 #include "game/app.h"
 #include "game/control.h"
+#include "modes/addition/addition.h"
 #include "progress/level_manager.h"
 #include "tests/scenario/drag_match_player.h"
 #include "tests/support/fixtures.h"
@@ -54,7 +55,7 @@ class HeadlessGame {
     // From the chooser to the level's end: false when a step of the way did not work or the
     // level did not finish.
     bool playLevel(const std::string& mode, int level, int visits = 10) {
-        const mm::ModeScenes* names = mm::modeByMode(mode);
+        const mm::ModeInfo* names = mm::modeByMode(mode);
         if (!names) return false;
         rt().scenes().gotoScene(names->chooser);
         if (!player_->waitForScene(names->chooser)) return false;

@@ -54,6 +54,7 @@ class Balloons {
     engine::Lifetime life_;
 };
 
+// The module makes the rising balloons; the type is named for what it is, Balloons.
 namespace BalloonCreator {
 std::shared_ptr<Balloons> create();
 }

@@ -55,6 +55,7 @@ class FlyingAnimals {
     engine::Lifetime life_;
 };
 
+// The module's name is the game's old one: it makes animals, not butterflies, hence FlyingAnimals.
 namespace ButterflyCreator {
 std::shared_ptr<FlyingAnimals> create(double periodMs);
 }

@@ -5,6 +5,7 @@
 
 #include "app/constants.h"
 #include "app/globals.h"
+#include "app/scene_names.h"
 #include "components/image_table_creator.h"
 
 namespace mm {
@@ -214,11 +215,9 @@ std::string numberImage(const std::string& name) {
 }
 
 std::string operationSign(const std::string& operation) {
-    if (operation == ADDITION) return "+";
-    if (operation == SUBTRACTION) return "-";
-    if (operation == MULTIPLICATION) return "x";
-    if (operation == DIVISION) return "\xC3\xB7";  // U+00F7 division sign
-    return operation;
+    // The operation is a mode identifier; each mode says its own sign.
+    const ModeInfo* m = modeByMode(operation);
+    return m && !m->cardSign.empty() ? m->cardSign : operation;
 }
 
 std::shared_ptr<ExerciseCard> create(const std::array<int, 3>& values, const std::string& operation) {

@@ -91,6 +91,7 @@ class ExerciseCard {
     engine::Lifetime life_;
 };
 
+// The module makes cards; the type is named for what it is, ExerciseCard.
 namespace ExerciseCreator {
 
 std::shared_ptr<ExerciseCard> create(const std::array<int, 3>& values, const std::string& operation);
@@ -102,7 +103,7 @@ std::shared_ptr<ExerciseCard> createMissingNumbersText(const std::vector<int>& s
 // constants (ADDITION, ..., EQUAL, QUESTION_MARK).
 std::string numberImage(int n);
 std::string numberImage(const std::string& name);
-// "+", "-", "x" or "÷" for the four operations.
+// "+", "-", "x" or "÷" for the four operations (each mode gives its own).
 std::string operationSign(const std::string& operation);
 
 }  // namespace ExerciseCreator

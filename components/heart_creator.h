@@ -41,6 +41,7 @@ class HeartsBar {
     std::shared_ptr<engine::Group> group_, unearned_, earned_;
 };
 
+// The module makes the bar of hearts; the type is named for what it is, HeartsBar.
 namespace HeartCreator {
 std::shared_ptr<HeartsBar> create();
 }

@@ -35,7 +35,7 @@ std::filesystem::path findAssetDir(const AppOptions& o, const std::filesystem::p
 }
 
 void prepareSceneByName(const std::string& scene) {
-    const ModeScenes* m = modeByScene(scene);
+    const ModeInfo* m = modeByScene(scene);
     if (!m || scene == m->chooser) return;
     LevelManager* manager = levelManagerFor(m->mode);
     if (manager && manager->currentLevel == 0) manager->currentLevel = 1;

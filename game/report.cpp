@@ -31,21 +31,6 @@ namespace mm {
 
 namespace {
 
-std::string titleOf(const std::string& mode) {
-    if (mode == MISSING_NUMBER) return "Missing number";
-    std::string t = mode;
-    if (!t.empty() && t[0] >= 'a' && t[0] <= 'z') t[0] = char(t[0] - 'a' + 'A');
-    return t;
-}
-
-const char* signOf(const std::string& mode) {
-    if (mode == ADDITION) return "+";
-    if (mode == SUBTRACTION) return "\u2212";
-    if (mode == MULTIPLICATION) return "\u00d7";
-    if (mode == DIVISION) return "\u00f7";
-    return nullptr;
-}
-
 std::string joinInts(const std::vector<int>& v, int hidden, const std::string& sep) {
     std::string s;
     for (size_t i = 0; i < v.size(); ++i) {
@@ -237,22 +222,19 @@ int wholeStars(const nlohmann::json& v) {
 }  // namespace
 
 std::string factText(const std::string& mode, const std::vector<int>& shown, int hidden) {
-    if (mode == COUNTING && shown.size() == 1) return "count " + std::to_string(shown[0]);
-    if (mode == COMPARISON && shown.size() == 1) return "match " + std::to_string(shown[0]);
-    if (const char* sign = signOf(mode); sign && shown.size() == 3) {
+    // A mode no longer known (a history of another version) reads as its numbers.
+    const ModeInfo* m = modeByMode(mode);
+    if (m && !m->factWord.empty() && shown.size() == 1) return m->factWord + " " + std::to_string(shown[0]);
+    if (m && !m->reportSign.empty() && shown.size() == 3) {
         std::string a = hidden == 0 ? "_" : std::to_string(shown[0]);
         std::string b = hidden == 1 ? "_" : std::to_string(shown[1]);
-        std::string text = a + " " + sign + " " + b;
+        std::string text = a + " " + m->reportSign + " " + b;
         return hidden == 2 ? text : text + " = " + std::to_string(shown[2]);
     }
     return joinInts(shown, hidden, ", ");
 }
 
 namespace {
-
-int exercisesPerUnit(const std::string& mode) {
-    return mode == COUNTING || mode == COMPARISON ? 1 : 2;
-}
 
 // Local midnights of the last REPORT_DAYS days and of tomorrow, oldest first.
 std::vector<std::int64_t> dayStarts(std::int64_t now) {
@@ -494,12 +476,12 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
     // dropped at the end.
     std::map<std::string, ModeRules> rules;
     std::vector<bool> inRecord;
-    for (const auto& scenes : modeScenes()) {
-        auto settings = levelManagerSettings(scenes.mode);
+    for (const ModeInfo& info : modeInfos()) {
+        auto settings = levelManagerSettings(info.mode);
         if (!settings) continue;
         ModeReport m;
-        m.mode = scenes.mode;
-        m.title = titleOf(scenes.mode);
+        m.mode = info.mode;
+        m.title = info.reportTitle;
         m.totalLevels = settings->totalLevels;
         m.stars.assign(size_t(std::max(0, m.totalLevels)), 0);
         bool played = false;
@@ -520,7 +502,7 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
                 if (!isLocked) m.levelsOpen += 1;
             }
         }
-        rules[m.mode] = {r.modes.size(), m.totalLevels, exercisesPerUnit(m.mode)};
+        rules[m.mode] = {r.modes.size(), m.totalLevels, info.exercisesPerUnit};
         inRecord.push_back(played);
         r.modes.push_back(std::move(m));
     }

@@ -1,12 +1,13 @@
 #include "menu/menu_scene.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ads/my_ads.h"
 #include "app/back_key.h"
 #include "app/common.h"
-#include "app/constants.h"
 #include "app/globals.h"
 #include "app/scene_names.h"
 #include "components/butterfly_creator.h"
@@ -42,24 +43,16 @@ const std::string CLICK_SOUND = "audio/clickbutton.mp3";
 const std::string MUSIC_ON = "on";
 const std::string MUSIC_OFF = "off";
 
-// A mode's two buttons: the picture and, above it, its label.
-struct ModeButton {
-    const std::string& mode;
-    const char* picture;  // "images/btn-<picture>.png", pressed "images/btn-<picture>2.png"
-    double x, pictureY, labelY;
-};
-
-// In the order they are made, so that the drawing order is the same on every entry.
-const std::array<ModeButton, 6>& modeButtons() {
-    static const std::array<ModeButton, 6> buttons = {{
-        {COUNTING, "counting", 320, 176, 175},
-        {MISSING_NUMBER, "missing-number", 704, 176, 175},
-        {ADDITION, "addition", 320, 340, 340},
-        {SUBTRACTION, "subtraction", 704, 340, 340},
-        {DIVISION, "division", 704, 512, 510},
-        {MULTIPLICATION, "multiplication", 320, 512, 510},
-    }};
-    return buttons;
+// The modes offered, in the order their buttons are made, so that the drawing order is the
+// same on every entry.
+std::vector<const ModeInfo*> offeredModes() {
+    std::vector<const ModeInfo*> out;
+    for (const ModeInfo& m : modeInfos())
+        if (m.menuButton) out.push_back(&m);
+    std::stable_sort(out.begin(), out.end(), [](const ModeInfo* a, const ModeInfo* b) {
+        return a->menuButton->order < b->menuButton->order;
+    });
+    return out;
 }
 
 class MenuScene : public engine::Scene {
@@ -81,7 +74,7 @@ class MenuScene : public engine::Scene {
         createBackgroundImage(*backgroundGroup_, "images/background.png");
         createTitle();
         createSun();
-        for (const ModeButton& b : modeButtons()) createModeButtons(b);
+        for (const ModeInfo* m : offeredModes()) createModeButtons(m->mode, *m->menuButton);
         createAnimals();
 
         // Inserted last, so the flying animals pass in front of everything.
@@ -100,10 +93,7 @@ class MenuScene : public engine::Scene {
     void hide(ScenePhase phase) override {
         log("scene_menu : hide()");
         if (phase != ScenePhase::Did) return;
-        // Every tween of the app, as the scenes agree: the chooser starts its own later. Not
-        // when the menu was made again for a new screen: the new one's tweens run already,
-        // and this one's end with its objects.
-        if (rt().scenes().currentName() != SCENE_MENU) rt().tweens().cancelAll();
+        // Its tweens (the sun) hold its guard and end when it is released.
         if (flying_) flying_->destroy();
         if (bobbing_) bobbing_->destroy();
         click_.release();
@@ -140,9 +130,9 @@ class MenuScene : public engine::Scene {
         rt().tweens().to(sun, std::move(p));
     }
 
-    void createModeButtons(const ModeButton& b) {
-        const std::string stem = std::string("images/btn-") + b.picture;
-        auto onRelease = [this, mode = b.mode](engine::TouchEvent&) { chooseMode(mode); };
+    void createModeButtons(const std::string& mode, const MenuButton& b) {
+        const std::string stem = "images/btn-" + b.picture;
+        auto onRelease = [this, mode](engine::TouchEvent&) { chooseMode(mode); };
 
         engine::ButtonOptions picture;
         picture.defaultFile = stem + ".png";
@@ -153,17 +143,17 @@ class MenuScene : public engine::Scene {
         auto pictureButton = engine::newButton(buttonGroup_.get(), std::move(picture));
         pictureButton->x = b.x;
         pictureButton->y = b.pictureY;
-        pictureButton->fields.name = b.mode;
+        pictureButton->fields.name = mode;
 
         engine::ButtonOptions label;
-        label.defaultFile = std::string("images/text-") + b.picture + ".png";
+        label.defaultFile = "images/text-" + b.picture + ".png";
         label.width = LABEL_W;
         label.height = LABEL_H;
         label.onRelease = onRelease;
         auto labelButton = engine::newButton(buttonGroup_.get(), std::move(label));
         labelButton->x = b.x;
         labelButton->y = b.labelY;
-        labelButton->fields.name = b.mode;
+        labelButton->fields.name = mode;
     }
 
     void createAnimals() {
@@ -179,7 +169,7 @@ class MenuScene : public engine::Scene {
     // already on its way out (two fingers, or a tap during the fade) is ignored.
     void chooseMode(const std::string& mode) {
         if (chosen_) return;
-        const ModeScenes* scenes = modeByMode(mode);
+        const ModeInfo* scenes = modeByMode(mode);
         if (!scenes) return;
         chosen_ = true;
         rt().audio().play(click_.handle());

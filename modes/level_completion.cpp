@@ -1,8 +1,6 @@
 #include "modes/level_completion.h"
 
-#include "app/constants.h"
 #include "app/globals.h"
-#include "app/scene_names.h"
 #include "components/balloon_creator.h"
 #include "components/heart_creator.h"
 #include "progress/level_manager.h"
@@ -14,12 +12,6 @@ constexpr double SMILEY_START_SCALE = 0.1;
 constexpr double SMILEY_GROW_MS = 2000;
 constexpr double SMILEY_FADE_DELAY_MS = 2000;
 constexpr double SMILEY_FADE_MS = 2000;
-constexpr double DRAG_MATCH_RETURN_MS = 10000;
-constexpr double TAP_RETURN_MS = 5000;
-
-CompletionValues row(const std::string& mode, bool mistakes, double scale, double returnMs) {
-    return {mode, mistakes, scale, returnMs, modeByMode(mode)->chooser};
-}
 
 int ceilDiv(int a, int b) {
     return (a + b - 1) / b;
@@ -30,7 +22,7 @@ void showSmiley(const CompletionScene& s) {
     auto smiley = engine::newImage(s.overlay.get(), happySmiley(mRandom(HAPPY_SMILEYS)));
     positionObj(smiley, centerX + 10, centerY);
     scaleObj(smiley, SMILEY_START_SCALE);
-    double finalScale = s.values ? s.values->smileyFinalScale : 1;
+    double finalScale = s.mode ? s.mode->smileyFinalScale : 1;
     engine::TweenParams grow;
     grow.to.xScale = finalScale;
     grow.to.yScale = finalScale;
@@ -47,32 +39,14 @@ void showSmiley(const CompletionScene& s) {
 }
 
 void scheduleReturn(const CompletionScene& s) {
-    if (!s.values) return;
+    if (!s.mode) return;
     engine::SoundHandle click = s.click;
-    std::string chooser = s.values->chooser;
-    auto timer = rt().timers().performWithDelay(
-        s.values->returnDelayMs, [click, chooser](engine::TimerEvent&) { returnToChooser(click, chooser); },
-        1, s.guard);
-    if (s.sceneTimers) s.sceneTimers->push_back(timer);
+    std::string chooser = s.mode->chooser;
+    rt().timers().performWithDelay(
+        s.mode->returnDelayMs, [click, chooser](engine::TimerEvent&) { returnToChooser(click, chooser); }, 1,
+        s.guard);
 }
 }  // namespace
-
-const std::array<CompletionValues, 7>& completionTable() {
-    static const std::array<CompletionValues, 7> table = {row(ADDITION, false, 1, DRAG_MATCH_RETURN_MS),
-                                                          row(SUBTRACTION, false, 1, DRAG_MATCH_RETURN_MS),
-                                                          row(MULTIPLICATION, false, 1, DRAG_MATCH_RETURN_MS),
-                                                          row(DIVISION, false, 1, DRAG_MATCH_RETURN_MS),
-                                                          row(MISSING_NUMBER, false, 1, DRAG_MATCH_RETURN_MS),
-                                                          row(COUNTING, true, 1, TAP_RETURN_MS),
-                                                          row(COMPARISON, true, 0.5, TAP_RETURN_MS)};
-    return table;
-}
-
-const CompletionValues* completionValues(const std::string& mode) {
-    for (auto& r : completionTable())
-        if (r.mode == mode) return &r;
-    return nullptr;
-}
 
 int starsFor(int levelScore, int levelMaxScore) {
     if (levelScore <= 0) return 0;

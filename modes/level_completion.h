@@ -5,11 +5,11 @@
 // The rules on the level score are pure functions (addUnit, endLevel, starsFor,
 // showsCorrectImage); awardHeart runs them with the scene's furniture.
 #pragma once
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/mode_info.h"
 #include "app/my_score.h"
 #include "engine/anim/timers.h"
 #include "engine/audio/audio.h"
@@ -21,20 +21,6 @@ namespace mm {
 class HeartsBar;
 class Balloons;
 class LevelManager;
-
-// What differs between the modes at the end of a unit and of a level.
-struct CompletionValues {
-    std::string mode;         // mode identifier
-    bool recordsMistakes;     // a wrong answer costs the unit its point of level score
-    double smileyFinalScale;  // the completion smiley grows from a tenth of its size to this
-    double returnDelayMs;     // from the finishing answer to the change to the chooser
-    std::string chooser;      // the mode's level chooser
-};
-
-// One row per mode, in the order of the mode identifiers.
-const std::array<CompletionValues, 7>& completionTable();
-// The row of a mode identifier; nullptr for anything else.
-const CompletionValues* completionValues(const std::string& mode);
 
 // Stars for the level score at the tenth heart: 0 (not finished) for a score of 0, then
 // 1, 2 from ceil(max / 2), 3 from ceil(3 max / 4).
@@ -65,9 +51,10 @@ struct CompletionScene {
     std::shared_ptr<Balloons> balloons;
     std::shared_ptr<engine::Group> overlay;  // the topmost group: the smiley goes there
     LevelManager* manager = nullptr;
-    std::vector<engine::TimerHandle>* sceneTimers = nullptr;  // cancelled by the scene's hide
     engine::SoundHandle click;
-    const CompletionValues* values = nullptr;
+    // What differs between the modes at the end of a unit and of a level: whether a mistake
+    // counts, the smiley's scale, the return delay and the chooser.
+    const ModeInfo* mode = nullptr;
     engine::Guard guard;  // the scene's: nothing started here outlives it
 };
 

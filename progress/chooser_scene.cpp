@@ -1,10 +1,7 @@
 #include "progress/chooser_scene.h"
 
-#include <array>
-
 #include "app/back_key.h"
 #include "app/common.h"
-#include "app/constants.h"
 #include "app/globals.h"
 #include "app/scene_names.h"
 #include "components/butterfly_creator.h"
@@ -21,31 +18,12 @@ constexpr double FLYING_PERIOD_MS = 3000;
 constexpr double MUSIC_VOLUME = 0.25;  // quieter than on the menu, so the page sounds carry
 constexpr double TITLE_X = 512, TITLE_Y = 48, TITLE_SIZE = 40;
 
-struct Chooser {
-    const std::string& mode;
-    const char* title;
-};
-
-const std::array<Chooser, 7>& choosers() {
-    static const std::array<Chooser, 7> all = {{
-        {ADDITION, "Levels - Addition"},
-        {SUBTRACTION, "Levels - Subtraction"},
-        {MULTIPLICATION, "Levels - Multiplication"},
-        {DIVISION, "Levels - Division"},
-        {MISSING_NUMBER, "Levels - Missing Number"},
-        {COUNTING, "Levels - Count"},
-        {COMPARISON, "Levels - Comparison"},
-    }};
-    return all;
-}
-
 class ChooserScene : public engine::Scene {
   public:
-    ChooserScene(const ModeScenes& scenes, std::string title, LevelManager& manager)
-        : scenes_(scenes), title_(std::move(title)), manager_(manager), grid_(manager) {
+    ChooserScene(const ModeInfo& info, LevelManager& manager)
+        : info_(info), title_(info.chooserTitle), manager_(manager), grid_(manager) {
         backKey::gotoScene(SCENE_MENU);
-        // Every level of multiplication starts its table at 1.
-        if (scenes_.mode == MULTIPLICATION) multiplicator = 1;
+        if (info_.chooserBuilt) info_.chooserBuilt();
     }
 
     void create() override {
@@ -82,12 +60,11 @@ class ChooserScene : public engine::Scene {
     }
 
   private:
-    // Only the addition chooser tells the console of its life cycle.
     void lifeLine(const char* step) {
-        if (scenes_.mode == ADDITION) log(scenes_.chooser + " : " + step + "()");
+        if (info_.chooserTellsLifeCycle) log(info_.chooser + " : " + step + "()");
     }
 
-    ModeScenes scenes_;
+    const ModeInfo& info_;
     std::string title_;
     LevelManager& manager_;
     LevelGrid grid_;
@@ -97,16 +74,15 @@ class ChooserScene : public engine::Scene {
 }  // namespace
 
 std::string chooserTitle(const std::string& mode) {
-    for (const Chooser& c : choosers())
-        if (c.mode == mode) return c.title;
-    return {};
+    const ModeInfo* info = modeByMode(mode);
+    return info ? info->chooserTitle : std::string();
 }
 
 std::unique_ptr<engine::Scene> makeChooserScene(const std::string& mode) {
-    const ModeScenes* scenes = modeByMode(mode);
+    const ModeInfo* info = modeByMode(mode);
     LevelManager* manager = levelManagerFor(mode);
-    if (!scenes || !manager) return nullptr;
-    return std::make_unique<ChooserScene>(*scenes, chooserTitle(mode), *manager);
+    if (!info || !manager) return nullptr;
+    return std::make_unique<ChooserScene>(*info, *manager);
 }
 
 }  // namespace mm

@@ -1,4 +1,4 @@
-// The level chooser of a mode, "scene_chooseLevel_<word>": one scene built seven times,
+// The level chooser of a mode, "scene_chooseLevel_<word>": one scene built once per mode,
 // each with its mode's level manager and title. Over the background and the flying animals
 // the manager draws its paged grid of level tiles with the page arrows; a back button leads
 // to the menu, and the title names the mode. The progress record is reloaded on every

@@ -714,7 +714,7 @@ void closeGame() {
 
 void sceneShown(const std::string& scene, double clockMs) {
     Game& g = game();
-    const ModeScenes* m = modeByScene(scene);
+    const ModeInfo* m = modeByScene(scene);
     if (g.stay && m && m->mode == g.stay->mode) return;
     endStay(clockMs);
     if (!m) return;

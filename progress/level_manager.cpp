@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 
-#include "app/constants.h"
 #include "app/globals.h"
 #include "app/scene_names.h"
 #include "engine/store/record_store.h"
@@ -25,30 +24,11 @@ const char* USER_NAME = "userName";
 const char* AUDIO_ON = "audioOn";
 const char* DEFAULT_USER_NAME = "UserName";
 
-struct Instance {
-    const std::string& mode;
-    const char* playScene;
-    int totalLevels;
-    const char* dataFile;
-};
-
-const Instance* instanceOf(const std::string& modeOrWord) {
-    static const Instance all[] = {
-        {ADDITION, "scene_addition", 60, "zorblm_levels_addition"},
-        {SUBTRACTION, "scene_subtraction", 60, "zorblm_levels_subtraction"},
-        {MULTIPLICATION, "scene_multiplication", 60, "zorblm_levels_multiplication"},
-        {DIVISION, "scene_division", 60, "zorblm_levels_division"},
-        {MISSING_NUMBER, "scene_missing_number", 60, "zorblm_levels_missing_number"},
-        {COUNTING, "scene_count", 36, "zorblm_levels_count"},
-        {COMPARISON, "scene_comparison", 20, "zorblm_levels_comparison"},
-    };
-    const ModeScenes* m = modeByMode(modeOrWord);
-    if (!m)
-        for (auto& s : modeScenes())
-            if (s.word == modeOrWord) m = &s;
-    if (!m) return nullptr;
-    for (auto& i : all)
-        if (i.mode == m->mode) return &i;
+// A mode by its identifier (e.g. "counting") or its scene word (e.g. "count").
+const ModeInfo* modeOf(const std::string& modeOrWord) {
+    if (const ModeInfo* m = modeByMode(modeOrWord)) return m;
+    for (const ModeInfo& m : modeInfos())
+        if (m.word == modeOrWord) return &m;
     return nullptr;
 }
 
@@ -111,12 +91,12 @@ std::optional<T> entryOf(const engine::Record& r, const char* field, int level) 
 }  // namespace
 
 std::optional<LevelManagerSettings> levelManagerSettings(const std::string& mode) {
-    const Instance* i = instanceOf(mode);
-    if (!i) return std::nullopt;
+    const ModeInfo* m = modeOf(mode);
+    if (!m) return std::nullopt;
     LevelManagerSettings s;
-    s.dataFile = i->dataFile;
-    s.totalLevels = i->totalLevels;
-    s.playScene = i->playScene;
+    s.dataFile = m->record;
+    s.totalLevels = m->totalLevels;
+    s.playScene = m->play;
     const int perPage = s.numCols * s.numRows;
     s.numPages = (s.totalLevels + perPage - 1) / perPage;
     return s;
@@ -380,7 +360,7 @@ void LevelManager::playSound(engine::SoundHandle sound) {
     if (settings.audioOn && rt().audio().isLoaded(sound)) rt().audio().play(sound);
 }
 
-// The registry of the seven managers.
+// The registry of the managers, one per mode.
 
 namespace {
 std::map<std::string, std::unique_ptr<LevelManager>>& managers() {
@@ -388,40 +368,17 @@ std::map<std::string, std::unique_ptr<LevelManager>>& managers() {
     return all;
 }
 
-LevelManager& managerOf(const std::string& mode) {
-    const ModeScenes* m = modeByMode(mode);
-    auto& slot = managers()[mode];
+LevelManager& managerOf(const ModeInfo& m) {
+    auto& slot = managers()[m.mode];
     if (!slot)
-        slot = std::make_unique<LevelManager>(*levelManagerSettings(mode), "zorb_levelmanager_" + m->word);
+        slot = std::make_unique<LevelManager>(*levelManagerSettings(m.mode), "zorb_levelmanager_" + m.word);
     return *slot;
 }
 }  // namespace
 
-LevelManager& zorb_levelmanager_addition() {
-    return managerOf(ADDITION);
-}
-LevelManager& zorb_levelmanager_subtraction() {
-    return managerOf(SUBTRACTION);
-}
-LevelManager& zorb_levelmanager_multiplication() {
-    return managerOf(MULTIPLICATION);
-}
-LevelManager& zorb_levelmanager_division() {
-    return managerOf(DIVISION);
-}
-LevelManager& zorb_levelmanager_missing_number() {
-    return managerOf(MISSING_NUMBER);
-}
-LevelManager& zorb_levelmanager_count() {
-    return managerOf(COUNTING);
-}
-LevelManager& zorb_levelmanager_comparison() {
-    return managerOf(COMPARISON);
-}
-
 LevelManager* levelManagerFor(const std::string& mode) {
-    const Instance* i = instanceOf(mode);
-    return i ? &managerOf(i->mode) : nullptr;
+    const ModeInfo* m = modeOf(mode);
+    return m ? &managerOf(*m) : nullptr;
 }
 
 void resetLevelManagers() {

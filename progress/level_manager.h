@@ -161,15 +161,9 @@ class LevelManager {
     std::string name_;
 };
 
-// The seven managers, each made the first time it is asked for and kept for the run.
-LevelManager& zorb_levelmanager_addition();
-LevelManager& zorb_levelmanager_subtraction();
-LevelManager& zorb_levelmanager_multiplication();
-LevelManager& zorb_levelmanager_division();
-LevelManager& zorb_levelmanager_missing_number();
-LevelManager& zorb_levelmanager_count();
-LevelManager& zorb_levelmanager_comparison();
-// By mode identifier or scene word; nullptr for anything else.
+// One manager per mode, made the first time it is asked for and kept for the run; each
+// mode's folder names its own (`zorb_levelmanager_<word>`). By mode identifier or scene
+// word; nullptr for anything else.
 LevelManager* levelManagerFor(const std::string& mode);
 
 // Forgets every manager: a fresh start of the app calls it, so that nothing of an earlier

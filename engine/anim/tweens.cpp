@@ -55,25 +55,12 @@ TweenHandle Tweens::to(const ObjPtr& target, TweenParams p) {
     return r;
 }
 
-TweenHandle Tweens::fadeOut(const ObjPtr& target, double time, std::function<void(DisplayObject&)> onComplete) {
-    TweenParams p;
-    p.to.alpha = 0;
-    p.time = time;
-    p.onComplete = std::move(onComplete);
-    return to(target, std::move(p));
-}
-
 void Tweens::cancel(const TweenHandle& t) {
     if (t) t->cancelled = true;
 }
 
-void Tweens::cancelAll() {
+void Tweens::clear() {
     for (auto& t : tweens_) t->cancelled = true;
-}
-
-void Tweens::cancelFor(const DisplayObject* target) {
-    for (auto& t : tweens_)
-        if (t->target.lock().get() == target) t->cancelled = true;
 }
 
 void Tweens::update(double now) {

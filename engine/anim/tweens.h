@@ -33,11 +33,10 @@ using TweenHandle = std::shared_ptr<TweenRecord>;
 class Tweens {
 public:
     TweenHandle to(const ObjPtr& target, TweenParams p);
-    // Fades alpha to 0.
-    TweenHandle fadeOut(const ObjPtr& target, double time, std::function<void(DisplayObject&)> onComplete = {});
     void cancel(const TweenHandle& t);
-    void cancelAll();  // every running tween of the app
-    void cancelFor(const DisplayObject* target);
+    // Drops every tween, for the runtime's teardown only: a scene's tweens end through their
+    // owner's guard or with their targets, never through a cancel of the whole app.
+    void clear();
     void update(double now);
     void setNow(double now) { now_ = now; }
     size_t activeCount() const;

@@ -1,5 +1,7 @@
 #include "engine/input/input.h"
 
+#include <iterator>
+
 #include "engine/display/display.h"
 
 namespace engine {
@@ -125,10 +127,17 @@ void Input::removeKeyListener(int id) {
     std::erase_if(keys_, [id](const KeyEntry& k) { return k.id == id; });
 }
 
-void Input::deliverQueued(Group& stage, double now, const std::function<bool()>& sceneInputBlocked) {
+void Input::deliverQueued(Group& stage, double now, const std::function<bool()>& sceneInputBlocked,
+                          const std::function<bool()>& keysHeld) {
     std::deque<Queued> batch;
     batch.swap(queue_);
-    for (auto& q : batch) {
+    for (auto it = batch.begin(); it != batch.end(); ++it) {
+        Queued& q = *it;
+        if (std::holds_alternative<KeyEvent>(q) && keysHeld && keysHeld()) {
+            // Ahead of anything queued meanwhile, in their order.
+            queue_.insert(queue_.begin(), std::make_move_iterator(it), std::make_move_iterator(batch.end()));
+            break;
+        }
         if (auto* t = std::get_if<TouchEvent>(&q)) {
             t->time = now;
             if (!sceneInputBlocked()) {

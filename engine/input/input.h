@@ -33,8 +33,12 @@ public:
 
     // Delivers everything queued. While `sceneInputBlocked()`, touches and taps are dropped
     // (a scene transition runs); keys always reach the key listeners. It is asked before
-    // every event, since an event of the batch may start a transition.
-    void deliverQueued(Group& stage, double now, const std::function<bool()>& sceneInputBlocked);
+    // every event, since an event of the batch may start a transition. While `keysHeld()`
+    // (a scene change is asked for and its scene not built yet), a key and everything
+    // behind it wait for the next call: a key then meets the back-key target of the scene
+    // coming in, as it would had the scene been built at the request.
+    void deliverQueued(Group& stage, double now, const std::function<bool()>& sceneInputBlocked,
+                       const std::function<bool()>& keysHeld = {});
 
     bool dispatchTouch(Group& stage, TouchEvent e);
     bool dispatchTap(Group& stage, TapEvent e);

@@ -165,7 +165,7 @@ Runtime::~Runtime() {
     scenes_.reset();
     frameListeners_.clear();
     timers_.cancelAll();
-    tweens_.cancelAll();
+    tweens_.clear();
     overlayLayer_->removeChildren();
     sceneLayer_->removeChildren();
     stage_->removeChildren();
@@ -431,7 +431,9 @@ void Runtime::frame() {
         if (paused_) return;
         syncScreenSize();
     }
-    input_->deliverQueued(*stage_, now_, [this] { return scenes_->transitioning(); });
+    input_->deliverQueued(
+        *stage_, now_, [this] { return scenes_->transitioning(); },
+        [this] { return scenes_->changeQueued(); });
     // 2. timers, 3. tweens
     timers_.update(now_);
     tweens_.update(now_);

@@ -6,6 +6,7 @@ SceneManager::SceneManager(Group& layer, std::function<void(const std::string&)>
     : layer_(layer), log_(std::move(log)) {}
 
 SceneManager::~SceneManager() {
+    queued_.reset();
     pending_.reset();
     hidden_.clear();
     current_.reset();
@@ -14,38 +15,46 @@ SceneManager::~SceneManager() {
 void SceneManager::registerScene(const std::string& name, Factory f) { factories_[name] = std::move(f); }
 
 bool SceneManager::gotoScene(const std::string& requested, SceneOptions opts) {
-    const std::string name = requested;  // a copy: building the scene may rewrite what the caller passed
-    if (pending_) {
+    const std::string name = requested;  // a copy: the caller's string may go before the change is made
+    if (pending_ || queued_) {
         log_("scene change to \"" + name + "\" ignored: a scene change is still running");
         return false;
     }
-    auto it = factories_.find(name);
-    if (it == factories_.end()) {
+    if (factories_.find(name) == factories_.end()) {
         log_("scene change ignored: no scene named \"" + name + "\"");
         return false;
     }
+    queued_ = Request{name, opts};
+    return true;
+}
+
+void SceneManager::begin(const std::string& name, SceneOptions opts) {
     auto change = std::make_unique<Change>();
     change->duration = opts.effect == SceneOptions::Effect::None ? 0 : (opts.time < 0 ? DEFAULT_FADE_MS : opts.time);
     pending_ = std::move(change);
 
     if (beforeCreate_) beforeCreate_();
     // 1. build (its constructor registers what it needs), 2. create
-    auto factory = it->second;
+    auto factory = factories_.at(name);
     std::unique_ptr<Scene> next = factory();
     next->name_ = name;
     pending_->next = std::move(next);
     Scene* b = pending_->next.get();
     layer_.insert(b->viewPtr());
     b->create();
-    if (!pending_) return true;  // torn down meanwhile (cannot normally happen)
+    if (!pending_) return;  // torn down meanwhile (cannot normally happen)
     if (pending_->duration > 0) b->view().alpha = 0;
     // 3. hide (will) of the scene left, show (will) of the new one
     if (current_) current_->hide(ScenePhase::Will);
     b->show(ScenePhase::Will);
-    return true;
 }
 
 void SceneManager::update(double now) {
+    if (queued_) {
+        Request r = std::move(*queued_);
+        queued_.reset();
+        begin(r.name, r.opts);
+    }
     if (!pending_) return;
     Change& c = *pending_;
     if (c.start < 0) c.start = now;

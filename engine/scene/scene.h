@@ -56,8 +56,10 @@ public:
 
     void registerScene(const std::string& name, Factory f);
     bool hasScene(const std::string& name) const { return factories_.count(name) > 0; }
-    // Starts a change to the named scene. While a change runs a new request is dropped
-    // (one log line) and false is returned; so is an unknown name.
+    // Asks for a change to the named scene. The change is made at one fixed point of the
+    // frame (update), never inside the caller: the scene asking finishes its handler first.
+    // While a change is asked for or runs, a new request is dropped (one log line) and false
+    // is returned; so is an unknown name.
     bool gotoScene(const std::string& name, SceneOptions opts = {});
     void setRecycleOnSceneChange(bool on) { recycle_ = on; }
     // Runs before each scene is built: what every new scene's layout reads (the screen
@@ -67,15 +69,19 @@ public:
     void setOnCurrent(std::function<void(const std::string&)> fn) { onCurrent_ = std::move(fn); }
     // Releases every scene that is not the current one.
     void removeHidden();
-    // Advances a running change; the runtime calls it once per frame.
+    // Makes a change asked for since the last call (build, create, hide "will", show
+    // "will"), then advances the running one; the runtime calls it once per frame.
     void update(double now);
 
     Scene* current() const { return current_.get(); }
     std::string currentName() const { return current_ ? current_->name() : std::string(); }
-    bool transitioning() const { return pending_ != nullptr; }
+    bool transitioning() const { return pending_ != nullptr || queued_.has_value(); }
+    // A change asked for and not yet made: the scene coming in is not built yet.
+    bool changeQueued() const { return queued_.has_value(); }
     size_t hiddenCount() const { return hidden_.size(); }
 
-private:
+  private:
+    void begin(const std::string& name, SceneOptions opts);
     void finish();
     void release(std::unique_ptr<Scene> s);
     Group& layer_;
@@ -89,6 +95,11 @@ private:
         double start = -1;
     };
     std::unique_ptr<Change> pending_;
+    struct Request {
+        std::string name;
+        SceneOptions opts;
+    };
+    std::optional<Request> queued_;
     bool recycle_ = false;
     std::function<void()> beforeCreate_;
     std::function<void(const std::string&)> onCurrent_;

@@ -1,6 +1,7 @@
 #include "modes/addition/addition.h"
 
-#include "app/constants.h"
+#include "modes/drag_match/drag_match_scene.h"
+#include "progress/level_manager.h"
 
 namespace mm::addition {
 
@@ -31,4 +32,25 @@ const DragMatchMode& mode() {
     return m;
 }
 
+ModeInfo info() {
+    ModeInfo m = dragMatchModeInfo(mode);
+    m.mode = ADDITION;
+    m.word = "addition";
+    m.totalLevels = 60;
+    m.chooserTitle = "Levels - Addition";
+    m.chooserTellsLifeCycle = true;  // the one chooser that tells the console of its life cycle
+    m.menuButton = MenuButton{"addition", 320, 340, 340, 3};
+    m.reportTitle = "Addition";
+    m.reportSign = "+";
+    m.cardSign = "+";
+    return m;
+}
+
 }  // namespace mm::addition
+
+namespace mm {
+
+LevelManager& zorb_levelmanager_addition() {
+    return *levelManagerFor(ADDITION);
+}
+}  // namespace mm

@@ -1,9 +1,21 @@
 // Addition: the exercise generator, the tiles' text size, and the description that sets
 // the drag-and-match scene up for "scene_addition" and its twin "scene_addition2".
 #pragma once
+#include <string>
 #include <vector>
 
+#include "app/mode_info.h"
 #include "modes/drag_match/drag_match_mode.h"
+
+namespace mm {
+
+class LevelManager;
+
+inline const std::string ADDITION = "addition";
+// The mode's level manager, made the first time it is asked for.
+LevelManager& zorb_levelmanager_addition();
+
+}  // namespace mm
 
 namespace mm::addition {
 
@@ -18,5 +30,8 @@ dragMatch::Exercise generateExercise(int numberRange, const dragMatch::Draw& dra
 double textSize(const std::vector<int>& answers);
 
 const DragMatchMode& mode();
+
+// Who the mode is: its names, levels, menu button, report wording and scene.
+ModeInfo info();
 
 }  // namespace mm::addition

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/back_key.h"
-#include "app/constants.h"
 #include "app/globals.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
@@ -21,12 +20,6 @@
 namespace mm {
 
 namespace {
-const char* const BACKGROUND = "images/background.png";
-const char* const NEXT_IMAGE = "images/next.png";
-const char* const NEXT_PRESSED_IMAGE = "images/next2.png";
-const char* const POP_SOUND = "audio/pop.mp3";
-const char* const WRONG_SOUND = "audio/wrong.mp3";
-
 struct ColourButton {
     const char* file;
     const char* color;
@@ -48,12 +41,9 @@ engine::Bounds inParent(const engine::DisplayObject& o) {
 }  // namespace
 
 ComparisonScene::ComparisonScene() {
-    names_ = modeByMode(COMPARISON);
-    manager_ = levelManagerFor(COMPARISON);
-    if (names_) backKey::gotoScene(names_->chooser);
-    wrong_.load(WRONG_SOUND);
-    pop_.load(POP_SOUND);
-    correctSounds_.loadCorrectSounds();
+    wrong_.load(playFrame::WRONG_SOUND);
+    pop_.load(playFrame::POP_SOUND);
+    frame_.build(COMPARISON);
     background_ = engine::newGroup();
     grid_ = engine::newGroup();
     for (auto& g : colours_) g = engine::newGroup();
@@ -66,54 +56,37 @@ ComparisonScene::ComparisonScene() {
 ComparisonScene::~ComparisonScene() = default;
 
 int ComparisonScene::level() const {
-    return manager_ && manager_->currentLevel > 0 ? manager_->currentLevel : 1;
+    return frame_.level();
 }
 
 void ComparisonScene::create() {
-    // Hearts earned in another level do not count here (the back key keeps them for their own).
-    myScore.enterLevel(COMPARISON, level());
+    frame_.enterLevel();
     view().insert(background_);
     // The flying animals cross above the background but below the exercise: a passing
     // animal must never look like one more to count.
-    animals_ = ButterflyCreator::create(ANIMAL_PERIOD_MS);
-    view().insert(animals_->group());
-    animals_->createAndMoveButterflies();
+    frame_.createFlyingAnimals(view(), ANIMAL_PERIOD_MS);
     view().insert(grid_);
     for (auto& g : colours_) view().insert(g);
     view().insert(row_);
     view().insert(overlay_);
     // The hearts and the balloons are drawn above all of the scene.
-    hearts_ = HeartCreator::create();
-    view().insert(hearts_->group());
-    createBackgroundImage(*background_, BACKGROUND);
-    balloons_ = BalloonCreator::create();
-    view().insert(balloons_->group());
-    if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);
-    label_ = newTitleText(*overlay_, "Level " + std::to_string(level()), 960 - screenLeft, screenTop + 100,
-                          engine::FontKind::Bold, 30);
-    label_->fill = rgb(255, 255, 255);
+    frame_.createHearts(view());
+    frame_.createBackground(*background_);
+    frame_.createBalloons(view());
+    label_ = frame_.createBackButtonAndLabel(*overlay_);
 
     numberRange_ = comparison::numberRangeFor(level());
     comparison::CountRange range = comparison::countRangeFor(level());
     animalCount_ = mRandom(range.lo, range.hi);
-    int picture = mRandom(names_ && name() == names_->twin ? TWIN_PICTURES : PLAY_PICTURES);
+    int picture = mRandom(frame_.info() && name() == frame_.info()->twin ? TWIN_PICTURES : PLAY_PICTURES);
     answers_ = tapFlow::answerSet(animalCount_, numberRange_, [](std::vector<int>& l) { shuffleTable(l); });
     trace("########### " + std::to_string(answers_.front()));
     createNumberRow();
     createColourButtons();
     createGrid(picture);
 
-    completion_.hadMistake = false;
-    completion_.hearts = hearts_;
-    completion_.balloons = balloons_;
-    completion_.overlay = overlay_;
-    completion_.manager = manager_;
-    completion_.sceneTimers = &sceneTimers_;
-    completion_.click = clickSound();
-    completion_.values = completionValues(COMPARISON);
-    completion_.guard = guard();
-    flow_.setParts({overlay_, &sceneTimers_, &completion_, &correctSounds_, wrong_.handle(), clickSound(),
-                    true, guard(), COMPARISON, level(), animalCount_});
+    flow_.setParts({overlay_, &frame_.prepareCompletion(overlay_, guard()), &frame_.correctSounds(),
+                    wrong_.handle(), true, guard(), COMPARISON, level(), animalCount_});
 }
 
 void ComparisonScene::createGrid(int picture) {
@@ -123,7 +96,7 @@ void ComparisonScene::createGrid(int picture) {
     // above the highest reach of the bobbing buttons; or, narrower, between the back button
     // and the label and below the hearts bar alone. The block takes whichever lets it be
     // drawn larger.
-    engine::Bounds hearts = inParent(*hearts_->group());
+    engine::Bounds hearts = inParent(*frame_.hearts()->group());
     engine::Bounds back = overlay_->numChildren() > 0 ? inParent(*overlay_->child(0)) : engine::Bounds{};
     engine::Bounds label = label_ ? inParent(*label_) : engine::Bounds{};
     double rowTop = screenBottom;
@@ -243,8 +216,8 @@ void ComparisonScene::raiseRow() {
     };
     rise(row_, [this, pop](engine::DisplayObject&) {
         rt().audio().play(pop);
-        sceneTimers_.push_back(rt().timers().performWithDelay(
-            BOBBING_START_MS, [this](engine::TimerEvent&) { startBobbing(); }, 1, guard()));
+        rt().timers().performWithDelay(
+            BOBBING_START_MS, [this](engine::TimerEvent&) { startBobbing(); }, 1, guard());
     });
     for (auto& g : colours_) rise(g, {});
     rt().audio().play(pop);
@@ -288,27 +261,44 @@ void ComparisonScene::leaveAndOfferNext() {
         row.removeSelf();
     };
     rt().tweens().to(row_, down);
-    if (names_)
-        flow_.makeSlidingButton(NEXT_IMAGE, NEXT_PRESSED_IMAGE, centerY, NEXT_SCALE, centerX, "nextButton",
-                                [this] { flow_.releaseNext(twinOf(name())); });
+    if (frame_.info())
+        flow_.makeSlidingButton(playFrame::NEXT_IMAGE, playFrame::NEXT_PRESSED_IMAGE, centerY, NEXT_SCALE,
+                                centerX, "nextButton", [this] { flow_.releaseNext(twinOf(name())); });
 }
 
 void ComparisonScene::hide(engine::ScenePhase phase) {
     if (phase != engine::ScenePhase::Did) return;
-    rt().tweens().cancelAll();
-    // The bobbing start, the twin change and the return.
-    cancelAllTimers(sceneTimers_);
+    // The scene's tweens and timers (the bobbing start, the twin change, the return) hold
+    // its guard and end when it is released.
     for (auto& b : bobbing_) b->destroy();
-    if (animals_) animals_->destroy();
-    if (balloons_) balloons_->destroy();
-    if (hearts_) hearts_->destroy();
-    correctSounds_.disposeCorrectSounds();
+    frame_.destroy();
     wrong_.release();
     pop_.release();
 }
 
 std::unique_ptr<engine::Scene> makeComparisonScene() {
     return std::make_unique<ComparisonScene>();
+}
+
+namespace comparison {
+ModeInfo info() {
+    ModeInfo m = tapModeInfo();
+    m.mode = COMPARISON;
+    m.word = "comparison";
+    m.totalLevels = 20;
+    m.chooserTitle = "Levels - Comparison";
+    m.smileyFinalScale = 0.5;
+    // No menu button: the mode is complete, but the menu does not offer it.
+    m.reportTitle = "Comparison";
+    m.factWord = "match";
+    m.makeScene = [] { return makeComparisonScene(); };
+    return m;
+}
+
+}  // namespace comparison
+
+LevelManager& zorb_levelmanager_comparison() {
+    return *levelManagerFor(COMPARISON);
 }
 
 }  // namespace mm

@@ -15,19 +15,27 @@
 #include <vector>
 
 #include "app/common.h"
+#include "app/mode_info.h"
 #include "engine/anim/timers.h"
 #include "engine/scene/scene.h"
 #include "modes/level_completion.h"
+#include "modes/play_frame.h"
 #include "modes/tap_flow/tap_flow.h"
 
 namespace mm {
+
+class LevelManager;
+
+inline const std::string COMPARISON = "comparison";
+// The mode's level manager, made the first time it is asked for.
+LevelManager& zorb_levelmanager_comparison();
 
 class HeartsBar;
 class Balloons;
 class FlyingAnimals;
 class TopDownImageMover;
 class LevelManager;
-struct ModeScenes;
+struct ModeInfo;
 
 class ComparisonScene : public engine::Scene {
   public:
@@ -84,9 +92,6 @@ class ComparisonScene : public engine::Scene {
     void leaveAndOfferNext();
     int level() const;
 
-    const ModeScenes* names_ = nullptr;
-    LevelManager* manager_ = nullptr;
-
     int numberRange_ = 0;
     int animalCount_ = 0;
     std::vector<int> answers_;
@@ -95,22 +100,22 @@ class ComparisonScene : public engine::Scene {
     double gridLandingY_ = 0;
     double gridAboveY_ = 0;  // wholly above the screen: where the block comes from and goes
     double animalScale_ = 0;
-    std::vector<engine::TimerHandle> sceneTimers_;
 
     std::shared_ptr<engine::Group> background_, grid_, row_, overlay_;
     std::shared_ptr<engine::Text> label_;
     std::array<std::shared_ptr<engine::Group>, 3> colours_;
-    std::shared_ptr<HeartsBar> hearts_;
-    std::shared_ptr<FlyingAnimals> animals_;
-    std::shared_ptr<Balloons> balloons_;
     std::vector<std::shared_ptr<TopDownImageMover>> bobbing_;
 
     OwnedSound wrong_, pop_;
-    CorrectSounds correctSounds_;
-    CompletionScene completion_;
+    PlayFrame frame_;
     TapFlow flow_;
 };
 
 std::unique_ptr<engine::Scene> makeComparisonScene();
+
+namespace comparison {
+// Who the mode is: its names, levels, report wording and scene.
+ModeInfo info();
+}  // namespace comparison
 
 }  // namespace mm

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/back_key.h"
-#include "app/constants.h"
 #include "app/globals.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
@@ -19,11 +18,6 @@
 namespace mm {
 
 namespace {
-const char* const BACKGROUND = "images/background.png";
-const char* const NEXT_IMAGE = "images/next.png";
-const char* const NEXT_PRESSED_IMAGE = "images/next2.png";
-const char* const POP_SOUND = "audio/pop.mp3";
-const char* const WRONG_SOUND = "audio/wrong.mp3";
 constexpr int ANIMAL_PICTURES = 100;
 
 std::string animalPicture(int n) {
@@ -32,12 +26,9 @@ std::string animalPicture(int n) {
 }  // namespace
 
 CountingScene::CountingScene() {
-    names_ = modeByMode(COUNTING);
-    manager_ = levelManagerFor(COUNTING);
-    if (names_) backKey::gotoScene(names_->chooser);
-    wrong_.load(WRONG_SOUND);
-    pop_.load(POP_SOUND);
-    correctSounds_.loadCorrectSounds();
+    wrong_.load(playFrame::WRONG_SOUND);
+    pop_.load(playFrame::POP_SOUND);
+    frame_.build(COUNTING);
     background_ = engine::newGroup();
     grid_ = engine::newGroup();
     tray_ = engine::newGroup();
@@ -49,31 +40,23 @@ CountingScene::CountingScene() {
 CountingScene::~CountingScene() = default;
 
 int CountingScene::level() const {
-    return manager_ && manager_->currentLevel > 0 ? manager_->currentLevel : 1;
+    return frame_.level();
 }
 
 void CountingScene::create() {
-    // Hearts earned in another level do not count here (the back key keeps them for their own).
-    myScore.enterLevel(COUNTING, level());
+    frame_.enterLevel();
     view().insert(background_);
     // The flying animals cross above the background but below the exercise: a passing
     // animal must never look like one more to count.
-    animals_ = ButterflyCreator::create(ANIMAL_PERIOD_MS);
-    view().insert(animals_->group());
-    animals_->createAndMoveButterflies();
+    frame_.createFlyingAnimals(view(), ANIMAL_PERIOD_MS);
     view().insert(grid_);
     view().insert(tray_);
     view().insert(overlay_);
-    createBackgroundImage(*background_, BACKGROUND);
-    hearts_ = HeartCreator::create();
-    view().insert(hearts_->group());
+    frame_.createBackground(*background_);
+    frame_.createHearts(view());
     // The balloons rise behind everything else.
-    balloons_ = BalloonCreator::create();
-    background_->insert(balloons_->group());
-    if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);
-    label_ = newTitleText(*overlay_, "Level " + std::to_string(level()), 960 - screenLeft, screenTop + 100,
-                          engine::FontKind::Bold, 30);
-    label_->fill = rgb(255, 255, 255);
+    frame_.createBalloons(*background_);
+    label_ = frame_.createBackButtonAndLabel(*overlay_);
 
     counting::CountBand band = counting::countBandFor(level());
     minCount_ = band.minCount;
@@ -83,17 +66,8 @@ void CountingScene::create() {
     answers_ = tapFlow::answerSet(animalCount_, maxCount_, [](std::vector<int>& l) { shuffleTable(l); });
     createAnswerTray();
 
-    completion_.hadMistake = false;
-    completion_.hearts = hearts_;
-    completion_.balloons = balloons_;
-    completion_.overlay = overlay_;
-    completion_.manager = manager_;
-    completion_.sceneTimers = &sceneTimers_;
-    completion_.click = clickSound();
-    completion_.values = completionValues(COUNTING);
-    completion_.guard = guard();
-    flow_.setParts({overlay_, &sceneTimers_, &completion_, &correctSounds_, wrong_.handle(), clickSound(),
-                    false, guard(), COUNTING, level(), animalCount_});
+    flow_.setParts({overlay_, &frame_.prepareCompletion(overlay_, guard()), &frame_.correctSounds(),
+                    wrong_.handle(), false, guard(), COUNTING, level(), animalCount_});
 }
 
 void CountingScene::createGrid() {
@@ -203,50 +177,54 @@ void CountingScene::leaveAndOfferNext() {
 }
 
 void CountingScene::createNextButtons() {
-    auto smiley = flow_.makeSlidingButton(happySmiley(mRandom(HAPPY_SMILEYS)),
-                                          happySmiley(mRandom(HAPPY_SMILEYS)), centerY - 120, 1, centerX - 20,
-                                          "smileyButton", [this] { goToNextExercise(); });
-    smiley_ = smiley;
-    engine::Handle<> handle(smiley);
-    sceneTimers_.push_back(rt().timers().performWithDelay(
-        SMILEY_BOBBING_START_MS,
-        [this, handle](engine::TimerEvent&) {
-            if (auto s = handle.lock())
-                smileyBobbing_ = TopDownImageMover::new2(s, centerY - 120, BOBBING_AMPLITUDE);
-        },
-        1, guard()));
-    flow_.makeSlidingButton(NEXT_IMAGE, NEXT_PRESSED_IMAGE, centerY + 100, 0.8, centerX, "nextButton",
-                            [this] { goToNextExercise(); });
+    next_.offer(*overlay_, guard(), NextButtons::Draw::PressedFirst, [this] { goToNextExercise(); });
 }
 
 void CountingScene::goToNextExercise() {
-    if (!names_ || !flow_.releaseNext(twinOf(name()))) return;
-    sceneTimers_.push_back(rt().timers().performWithDelay(
+    if (!frame_.info() || !flow_.releaseNext(twinOf(name()))) return;
+    rt().timers().performWithDelay(
         SMILEY_REMOVE_MS,
         [this](engine::TimerEvent&) {
-            if (smileyBobbing_) smileyBobbing_->destroy();  // stops it and removes the button
-            if (auto s = smiley_.lock()) s->removeSelf();
+            next_.destroy();  // stops its bobbing and removes the button
+            if (auto s = next_.smiley.lock()) s->removeSelf();
         },
-        1, guard()));
+        1, guard());
 }
 
 void CountingScene::hide(engine::ScenePhase phase) {
     if (phase != engine::ScenePhase::Did) return;
-    rt().tweens().cancelAll();
-    // The twin change, the return, the smiley's bobbing start and its removal.
-    cancelAllTimers(sceneTimers_);
-    if (smileyBobbing_) smileyBobbing_->destroy();
+    // The scene's tweens and timers (the twin change, the return, the smiley's bobbing
+    // start and its removal) hold its guard and end when it is released.
+    next_.destroy();
     if (trayBobbing_) trayBobbing_->destroy();
-    if (animals_) animals_->destroy();
-    if (balloons_) balloons_->destroy();
-    if (hearts_) hearts_->destroy();
-    correctSounds_.disposeCorrectSounds();
+    frame_.destroy();
     wrong_.release();
     pop_.release();
 }
 
 std::unique_ptr<engine::Scene> makeCountingScene() {
     return std::make_unique<CountingScene>();
+}
+
+namespace counting {
+ModeInfo info() {
+    ModeInfo m = tapModeInfo();
+    m.mode = COUNTING;
+    m.word = "count";
+    m.totalLevels = 36;
+    m.chooserTitle = "Levels - Count";
+    m.smileyFinalScale = 1;
+    m.menuButton = MenuButton{"counting", 320, 176, 175, 1};
+    m.reportTitle = "Counting";
+    m.factWord = "count";
+    m.makeScene = [] { return makeCountingScene(); };
+    return m;
+}
+
+}  // namespace counting
+
+LevelManager& zorb_levelmanager_count() {
+    return *levelManagerFor(COUNTING);
 }
 
 }  // namespace mm

@@ -12,20 +12,28 @@
 #include <vector>
 
 #include "app/common.h"
+#include "app/mode_info.h"
 #include "engine/anim/timers.h"
 #include "engine/scene/scene.h"
 #include "modes/counting/counting_rules.h"
 #include "modes/level_completion.h"
+#include "modes/play_frame.h"
 #include "modes/tap_flow/tap_flow.h"
 
 namespace mm {
+
+class LevelManager;
+
+inline const std::string COUNTING = "counting";
+// The mode's level manager, made the first time it is asked for.
+LevelManager& zorb_levelmanager_count();
 
 class HeartsBar;
 class Balloons;
 class FlyingAnimals;
 class TopDownImageMover;
 class LevelManager;
-struct ModeScenes;
+struct ModeInfo;
 
 class CountingScene : public engine::Scene {
   public:
@@ -41,7 +49,6 @@ class CountingScene : public engine::Scene {
     static constexpr double LEAVE_DELAY_MS = 100;
     static constexpr double LEAVE_MS = 500;
     static constexpr double GRID_LEAVE_Y = -600;
-    static constexpr double SMILEY_BOBBING_START_MS = 1000;
     static constexpr double SMILEY_REMOVE_MS = 500;
     static constexpr double ANIMAL_PERIOD_MS = 3000;
     // Kept clear between the animals and the screen's edges, the level label and the tray
@@ -76,30 +83,27 @@ class CountingScene : public engine::Scene {
     void goToNextExercise();
     int level() const;
 
-    const ModeScenes* names_ = nullptr;
-    LevelManager* manager_ = nullptr;
-
     int minCount_ = 0, maxCount_ = 0, animalCount_ = 0;
     std::vector<int> answers_;
     counting::GridFit fit_;
     int tilesArrived_ = 0;
     double trayPitch_ = TRAY_PITCH;
-    std::vector<engine::TimerHandle> sceneTimers_;
 
     std::shared_ptr<engine::Group> background_, grid_, tray_, overlay_;
     std::shared_ptr<engine::Text> label_;
-    std::shared_ptr<HeartsBar> hearts_;
-    std::shared_ptr<FlyingAnimals> animals_;
-    std::shared_ptr<Balloons> balloons_;
-    std::shared_ptr<TopDownImageMover> trayBobbing_, smileyBobbing_;
-    engine::Handle<> smiley_;
+    std::shared_ptr<TopDownImageMover> trayBobbing_;
+    NextButtons next_;
 
     OwnedSound wrong_, pop_;
-    CorrectSounds correctSounds_;
-    CompletionScene completion_;
+    PlayFrame frame_;
     TapFlow flow_;
 };
 
 std::unique_ptr<engine::Scene> makeCountingScene();
+
+namespace counting {
+// Who the mode is: its names, levels, report wording and scene.
+ModeInfo info();
+}  // namespace counting
 
 }  // namespace mm

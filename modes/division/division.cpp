@@ -1,6 +1,7 @@
 #include "modes/division/division.h"
 
-#include "app/constants.h"
+#include "modes/drag_match/drag_match_scene.h"
+#include "progress/level_manager.h"
 
 namespace mm::division {
 
@@ -47,4 +48,24 @@ const DragMatchMode& mode() {
     return m;
 }
 
+ModeInfo info() {
+    ModeInfo m = dragMatchModeInfo(mode);
+    m.mode = DIVISION;
+    m.word = "division";
+    m.totalLevels = 60;
+    m.chooserTitle = "Levels - Division";
+    m.menuButton = MenuButton{"division", 704, 512, 510, 5};
+    m.reportTitle = "Division";
+    m.reportSign = "\u00f7";
+    m.cardSign = "\xC3\xB7";
+    return m;
+}
+
 }  // namespace mm::division
+
+namespace mm {
+
+LevelManager& zorb_levelmanager_division() {
+    return *levelManagerFor(DIVISION);
+}
+}  // namespace mm

@@ -1,9 +1,21 @@
 // Division: exact divisions of a dividend from the level's band, and the description that
 // sets the drag-and-match scene up for "scene_division" and its twin "scene_division2".
 #pragma once
+#include <string>
 #include <vector>
 
+#include "app/mode_info.h"
 #include "modes/drag_match/drag_match_mode.h"
+
+namespace mm {
+
+class LevelManager;
+
+inline const std::string DIVISION = "division";
+// The mode's level manager, made the first time it is asked for.
+LevelManager& zorb_levelmanager_division();
+
+}  // namespace mm
 
 namespace mm::division {
 
@@ -28,5 +40,8 @@ dragMatch::Exercise generateExercise(int numberRange, const dragMatch::Draw& dra
 double textSize(const std::vector<int>& answers);
 
 const DragMatchMode& mode();
+
+// Who the mode is: its names, levels, menu button, report wording and scene.
+ModeInfo info();
 
 }  // namespace mm::division

@@ -20,11 +20,6 @@
 namespace mm {
 
 namespace {
-const char* const BACKGROUND = "images/background.png";
-const char* const CORRECT_IMAGE = "images/correct2.png";
-const char* const NEXT_IMAGE = "images/next.png";
-const char* const NEXT_PRESSED_IMAGE = "images/next2.png";
-const char* const POP_SOUND = "audio/pop.mp3";
 
 // Numbers in log lines as a person writes them: 137, not 137.000000.
 std::string number(double v) {
@@ -40,13 +35,9 @@ dragMatch::Draw randomDraw() {
 }  // namespace
 
 DragMatchScene::DragMatchScene(DragMatchMode mode) : mode_(std::move(mode)) {
-    names_ = modeByMode(mode_.mode);
-    values_ = completionValues(mode_.mode);
-    manager_ = levelManagerFor(mode_.mode);
-    if (names_) backKey::gotoScene(names_->chooser);
     rt().physics().start(0, 0);
-    pop_.load(POP_SOUND);
-    correctSounds_.loadCorrectSounds();
+    pop_.load(playFrame::POP_SOUND);
+    frame_.build(mode_.mode);
     tray_ = engine::newGroup();
     overlay_ = engine::newGroup();
 }
@@ -54,40 +45,24 @@ DragMatchScene::DragMatchScene(DragMatchMode mode) : mode_(std::move(mode)) {
 DragMatchScene::~DragMatchScene() = default;
 
 int DragMatchScene::level() const {
-    return manager_ ? manager_->currentLevel : 1;
+    return frame_.level();
 }
 
 void DragMatchScene::create() {
-    // Hearts earned in another level do not count here (the back key keeps them for their own).
-    myScore.enterLevel(mode_.mode, level());
-    createBackgroundImage(view(), BACKGROUND);
-    hearts_ = HeartCreator::create();
-    view().insert(hearts_->group());
+    frame_.enterLevel();
+    frame_.createBackground(view());
+    frame_.createHearts(view());
     view().insert(tray_);
     view().insert(overlay_);
-    animals_ = ButterflyCreator::create(ANIMAL_PERIOD_MS);
-    view().insert(animals_->group());
-    animals_->createAndMoveButterflies();
-    balloons_ = BalloonCreator::create();
-    view().insert(balloons_->group());
-    if (names_) createBackButton(*overlay_, rt().scenes(), names_->chooser);
-    auto label = newTitleText(*overlay_, "Level " + std::to_string(level()), 960 - screenLeft,
-                              screenTop + 100, engine::FontKind::Bold, 30);
-    label->fill = rgb(255, 255, 255);
+    frame_.createFlyingAnimals(view(), ANIMAL_PERIOD_MS);
+    frame_.createBalloons(view());
+    frame_.createBackButtonAndLabel(*overlay_);
     setNumberRange();
     createExercises();
     createAnswerTray();
     overlay_->toFront();
 
-    completion_.hadMistake = false;
-    completion_.hearts = hearts_;
-    completion_.balloons = balloons_;
-    completion_.overlay = overlay_;
-    completion_.manager = manager_;
-    completion_.sceneTimers = &sceneTimers_;
-    completion_.click = clickSound();
-    completion_.values = values_;
-    completion_.guard = guard();
+    frame_.prepareCompletion(overlay_, guard());
 }
 
 void DragMatchScene::setNumberRange() {
@@ -184,7 +159,6 @@ void DragMatchScene::show(engine::ScenePhase phase) {
                 raiseAnswerTray();
             },
             0, guard());
-        sceneTimers_.push_back(trayPoll_);
     }
     rt().scenes().removeHidden();
 }
@@ -287,25 +261,17 @@ void DragMatchScene::checkAnswer(const Tile& tile) {
     if (!correct) return;
     if (showsCorrectImage(myScore)) showAnswerFeedback();
     if (solvedCount_ == 2) {
-        UnitOutcome outcome = awardHeart(completion_);
-        recordSolvedPair(mode_.mode, level(), exercises_, wrongDrops_, rt().now() - shownAt_, outcome, manager_);
+        UnitOutcome outcome = awardHeart(frame_.completion());
+        recordSolvedPair(mode_.mode, level(), exercises_, wrongDrops_, rt().now() - shownAt_, outcome,
+                         frame_.manager());
     }
-    correctSounds_.playCorrectSound();
+    frame_.correctSounds().playCorrectSound();
 }
 
 void DragMatchScene::showAnswerFeedback() {
-    auto image = engine::newImage(overlay_.get(), CORRECT_IMAGE);
-    positionObj(image, centerX, centerY);
-    scaleObj(image, FEEDBACK_SCALE);
-    engine::TweenParams fade;
-    fade.to.alpha = 0;
-    fade.delay = FEEDBACK_FADE_DELAY_MS;
-    fade.time = FEEDBACK_FADE_MS;
-    fade.guard = guard();
-    fade.onComplete = [](engine::DisplayObject& o) { o.removeSelf(); };
-    rt().tweens().to(image, fade);
-    sceneTimers_.push_back(rt().timers().performWithDelay(
-        FOLLOW_UP_MS, [this](engine::TimerEvent&) { prepareNextExercise(); }, 1, guard()));
+    showFeedbackImage(*overlay_, playFrame::CORRECT_IMAGE, guard());
+    rt().timers().performWithDelay(
+        FOLLOW_UP_MS, [this](engine::TimerEvent&) { prepareNextExercise(); }, 1, guard());
 }
 
 void DragMatchScene::prepareNextExercise() {
@@ -324,55 +290,14 @@ void DragMatchScene::prepareNextExercise() {
 }
 
 void DragMatchScene::createNextButtons() {
-    auto slideIn = [this](const engine::ObjPtr& button, double x) {
-        engine::TweenParams p;
-        p.to.x = x;
-        p.delay = NEXT_SLIDE_DELAY_MS;
-        p.guard = guard();
-        rt().tweens().to(button, p);
-    };
-
-    engine::ButtonOptions smileyOpts;
-    smileyOpts.defaultFile = happySmiley(mRandom(HAPPY_SMILEYS));
-    smileyOpts.overFile = happySmiley(mRandom(HAPPY_SMILEYS));
-    smileyOpts.width = smileyOpts.height = NEXT_BUTTON_SIZE;
-    smileyOpts.onRelease = [this](engine::TouchEvent&) { goToNextExercise(); };
-    auto smiley = engine::newButton(overlay_.get(), smileyOpts);
-    smiley->fields.name = "smileyButton";
-    positionObj(smiley, screenLeft - 200, centerY - 120);
-    slideIn(smiley, centerX - 20);
-    engine::Handle<> smileyHandle(smiley);
-    sceneTimers_.push_back(rt().timers().performWithDelay(
-        BOBBING_START_MS,
-        [this, smileyHandle](engine::TimerEvent&) {
-            if (auto s = smileyHandle.lock())
-                smileyBobbing_ = TopDownImageMover::new2(s, centerY - 120, BOBBING_AMPLITUDE);
-        },
-        1, guard()));
-
-    engine::ButtonOptions nextOpts;
-    nextOpts.defaultFile = NEXT_IMAGE;
-    nextOpts.overFile = NEXT_PRESSED_IMAGE;
-    nextOpts.width = nextOpts.height = NEXT_BUTTON_SIZE;
-    nextOpts.onRelease = [this](engine::TouchEvent&) { goToNextExercise(); };
-    auto next = engine::newButton(overlay_.get(), nextOpts);
-    next->fields.name = "nextButton";
-    positionObj(next, screenLeft - 200, centerY + 100);
-    scaleObj(next, 0.8);
-    slideIn(next, centerX);
+    next_.offer(*overlay_, guard(), NextButtons::Draw::RestingFirst, [this] { goToNextExercise(); });
 }
 
 void DragMatchScene::goToNextExercise() {
     // Both buttons lead on: the first release wins, so one visit makes one scene change.
     if (leaving_) return;
     leaving_ = true;
-    rt().audio().play(clickSound());
-    sceneTimers_.push_back(rt().timers().performWithDelay(
-        TWIN_DELAY_MS,
-        [this](engine::TimerEvent&) {
-            rt().scenes().gotoScene(twinOf(name()), {engine::SceneOptions::Effect::Fade, -1});
-        },
-        1, guard()));
+    PlayFrame::leaveForTwin(twinOf(name()), guard());
 }
 
 void DragMatchScene::hide(engine::ScenePhase phase) {
@@ -380,21 +305,27 @@ void DragMatchScene::hide(engine::ScenePhase phase) {
     gameActive_ = false;
     if (collisionListener_) rt().physics().removeCollisionListener(*collisionListener_);
     collisionListener_.reset();
-    rt().tweens().cancelAll();
-    // The follow-ups, the bobbing start, the tray's poll, the twin change and the return.
-    cancelAllTimers(sceneTimers_);
-    if (smileyBobbing_) smileyBobbing_->destroy();
-    if (animals_) animals_->destroy();
-    if (balloons_) balloons_->destroy();
+    // The scene's tweens and timers (the follow-ups, the bobbing start, the tray's poll, the
+    // twin change, the return) hold its guard and end when it is released.
+    next_.destroy();
     for (auto& card : cards_)
         if (card) card->destroy();
-    if (hearts_) hearts_->destroy();
-    correctSounds_.disposeCorrectSounds();
+    frame_.destroy();
     pop_.release();
 }
 
 std::unique_ptr<engine::Scene> makeDragMatchScene(const DragMatchMode& mode) {
     return std::make_unique<DragMatchScene>(mode);
+}
+
+ModeInfo dragMatchModeInfo(const DragMatchMode& (*description)()) {
+    ModeInfo m;
+    m.recordsMistakes = false;
+    m.smileyFinalScale = 1;
+    m.returnDelayMs = DragMatchScene::RETURN_DELAY_MS;
+    m.exercisesPerUnit = 2;
+    m.makeScene = [description] { return makeDragMatchScene(description()); };
+    return m;
 }
 
 DragMatchMode::CardBuilder dragMatch::equationCard(const std::string& mode) {

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "app/common.h"
+#include "app/mode_info.h"
 #include "engine/anim/timers.h"
 #include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene.h"
 #include "modes/drag_match/drag_match_mode.h"
 #include "modes/level_completion.h"
+#include "modes/play_frame.h"
 
 namespace mm {
 
@@ -31,7 +33,7 @@ class Balloons;
 class FlyingAnimals;
 class TopDownImageMover;
 class LevelManager;
-struct ModeScenes;
+struct ModeInfo;
 
 class DragMatchScene : public engine::Scene {
   public:
@@ -41,18 +43,11 @@ class DragMatchScene : public engine::Scene {
     static constexpr double PLACED_TEXT_SIZE = 150;
     static constexpr double TRAY_PITCH = 250;
     static constexpr double TRAY_REST_Y = -200;
-    static constexpr double FEEDBACK_SCALE = 1.5;
-    static constexpr double FEEDBACK_FADE_DELAY_MS = 500;
-    static constexpr double FEEDBACK_FADE_MS = 500;
     static constexpr double FOLLOW_UP_MS = 1000;
     static constexpr double TRAY_DROP_DELAY_MS = 100;
     static constexpr double TRAY_DROP_MS = 500;
-    static constexpr double NEXT_BUTTON_SIZE = 250;
-    static constexpr double NEXT_SLIDE_DELAY_MS = 600;
-    static constexpr double BOBBING_START_MS = 1000;
-    static constexpr double BOBBING_AMPLITUDE = 10;
-    static constexpr double TWIN_DELAY_MS = 500;
     static constexpr double ANIMAL_PERIOD_MS = 1000;
+    static constexpr double RETURN_DELAY_MS = 10000;  // from the last heart to the chooser
 
     // Building the scene is its "build" step: the scene manager makes a new one per entry.
     explicit DragMatchScene(DragMatchMode mode);
@@ -110,9 +105,6 @@ class DragMatchScene : public engine::Scene {
     int level() const;
 
     DragMatchMode mode_;
-    const ModeScenes* names_ = nullptr;
-    const CompletionValues* values_ = nullptr;
-    LevelManager* manager_ = nullptr;
 
     // The visit's state, from its first value on every build.
     bool gameActive_ = false;
@@ -122,7 +114,6 @@ class DragMatchScene : public engine::Scene {
     bool tilesUseImages_ = true;
     int solvedCount_ = 0;
     std::array<Home, 4> homePositions_{};
-    std::vector<engine::TimerHandle> sceneTimers_;
     bool cardsInPlace_ = false;
     bool leaving_ = false;  // a next button was released
     std::vector<int> answers_;
@@ -136,18 +127,20 @@ class DragMatchScene : public engine::Scene {
     std::array<std::shared_ptr<ExerciseCard>, 2> cards_;
     std::vector<Tile> tiles_;
     std::vector<Slot> slots_;
-    std::shared_ptr<HeartsBar> hearts_;
-    std::shared_ptr<FlyingAnimals> animals_;
-    std::shared_ptr<Balloons> balloons_;
-    std::shared_ptr<TopDownImageMover> smileyBobbing_;
+    NextButtons next_;
     engine::TimerHandle trayPoll_;
     std::optional<int> collisionListener_;
 
     OwnedSound pop_;  // released in hide, or with the scene when the app closes
-    CorrectSounds correctSounds_;
-    CompletionScene completion_;
+    PlayFrame frame_;
 };
 
 std::unique_ptr<engine::Scene> makeDragMatchScene(const DragMatchMode& mode);
+
+// What every drag-and-match mode's ModeInfo shares: a mistake costs no point, the smiley
+// grows to full size, the chooser returns 10 s after the last heart, two exercises make a
+// unit, and the play scene is this one over the mode's description. The mode adds its
+// names, levels, menu button and report wording.
+ModeInfo dragMatchModeInfo(const DragMatchMode& (*description)());
 
 }  // namespace mm

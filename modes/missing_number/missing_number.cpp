@@ -2,6 +2,8 @@
 
 #include "app/constants.h"
 #include "components/exercise_creator.h"
+#include "modes/drag_match/drag_match_scene.h"
+#include "progress/level_manager.h"
 
 namespace mm::missingNumber {
 
@@ -40,4 +42,22 @@ const DragMatchMode& mode() {
     return m;
 }
 
+ModeInfo info() {
+    ModeInfo m = dragMatchModeInfo(mode);
+    m.mode = MISSING_NUMBER;
+    m.word = "missing_number";
+    m.totalLevels = 60;
+    m.chooserTitle = "Levels - Missing Number";
+    m.menuButton = MenuButton{"missing-number", 704, 176, 175, 2};
+    m.reportTitle = "Missing number";
+    return m;
+}
+
 }  // namespace mm::missingNumber
+
+namespace mm {
+
+LevelManager& zorb_levelmanager_missing_number() {
+    return *levelManagerFor(MISSING_NUMBER);
+}
+}  // namespace mm

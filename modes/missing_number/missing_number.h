@@ -2,9 +2,21 @@
 // that sets the drag-and-match scene up for "scene_missing_number" and its twin
 // "scene_missing_number2".
 #pragma once
+#include <string>
 #include <vector>
 
+#include "app/mode_info.h"
 #include "modes/drag_match/drag_match_mode.h"
+
+namespace mm {
+
+class LevelManager;
+
+inline const std::string MISSING_NUMBER = "missing_number";
+// The mode's level manager, made the first time it is asked for.
+LevelManager& zorb_levelmanager_missing_number();
+
+}  // namespace mm
 
 namespace mm::missingNumber {
 
@@ -24,5 +36,8 @@ bool usesText(int numberRange);
 double textSize(const std::vector<int>& answers);
 
 const DragMatchMode& mode();
+
+// Who the mode is: its names, levels, menu button, report wording and scene.
+ModeInfo info();
 
 }  // namespace mm::missingNumber

@@ -1,7 +1,8 @@
 #include "modes/multiplication/multiplication.h"
 
-#include "app/constants.h"
 #include "app/globals.h"
+#include "modes/drag_match/drag_match_scene.h"
+#include "progress/level_manager.h"
 
 namespace mm::multiplication {
 
@@ -32,4 +33,25 @@ const DragMatchMode& mode() {
     return m;
 }
 
+ModeInfo info() {
+    ModeInfo m = dragMatchModeInfo(mode);
+    m.mode = MULTIPLICATION;
+    m.word = "multiplication";
+    m.totalLevels = 60;
+    m.chooserTitle = "Levels - Multiplication";
+    m.chooserBuilt = [] { multiplicator = 1; };  // every level starts its table at 1
+    m.menuButton = MenuButton{"multiplication", 320, 512, 510, 6};
+    m.reportTitle = "Multiplication";
+    m.reportSign = "\u00d7";
+    m.cardSign = "x";
+    return m;
+}
+
 }  // namespace mm::multiplication
+
+namespace mm {
+
+LevelManager& zorb_levelmanager_multiplication() {
+    return *levelManagerFor(MULTIPLICATION);
+}
+}  // namespace mm

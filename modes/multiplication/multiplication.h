@@ -2,9 +2,21 @@
 // the visits, and the description that sets the drag-and-match scene up for
 // "scene_multiplication" and its twin "scene_multiplication2".
 #pragma once
+#include <string>
 #include <vector>
 
+#include "app/mode_info.h"
 #include "modes/drag_match/drag_match_mode.h"
+
+namespace mm {
+
+class LevelManager;
+
+inline const std::string MULTIPLICATION = "multiplication";
+// The mode's level manager, made the first time it is asked for.
+LevelManager& zorb_levelmanager_multiplication();
+
+}  // namespace mm
 
 namespace mm::multiplication {
 
@@ -20,5 +32,8 @@ double textSize(const std::vector<int>& answers);
 
 // Its draws take and advance the app-wide multiplicator.
 const DragMatchMode& mode();
+
+// Who the mode is: its names, levels, menu button, report wording and scene.
+ModeInfo info();
 
 }  // namespace mm::multiplication

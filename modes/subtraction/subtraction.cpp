@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "app/constants.h"
+#include "modes/drag_match/drag_match_scene.h"
+#include "progress/level_manager.h"
 
 namespace mm::subtraction {
 
@@ -39,4 +40,24 @@ const DragMatchMode& mode() {
     return m;
 }
 
+ModeInfo info() {
+    ModeInfo m = dragMatchModeInfo(mode);
+    m.mode = SUBTRACTION;
+    m.word = "subtraction";
+    m.totalLevels = 60;
+    m.chooserTitle = "Levels - Subtraction";
+    m.menuButton = MenuButton{"subtraction", 704, 340, 340, 4};
+    m.reportTitle = "Subtraction";
+    m.reportSign = "\u2212";
+    m.cardSign = "-";
+    return m;
+}
+
 }  // namespace mm::subtraction
+
+namespace mm {
+
+LevelManager& zorb_levelmanager_subtraction() {
+    return *levelManagerFor(SUBTRACTION);
+}
+}  // namespace mm

@@ -1,9 +1,21 @@
 // Subtraction: the exercise generator, the tiles' text size, and the description that sets
 // the drag-and-match scene up for "scene_subtraction" and its twin "scene_subtraction2".
 #pragma once
+#include <string>
 #include <vector>
 
+#include "app/mode_info.h"
 #include "modes/drag_match/drag_match_mode.h"
+
+namespace mm {
+
+class LevelManager;
+
+inline const std::string SUBTRACTION = "subtraction";
+// The mode's level manager, made the first time it is asked for.
+LevelManager& zorb_levelmanager_subtraction();
+
+}  // namespace mm
 
 namespace mm::subtraction {
 
@@ -19,5 +31,8 @@ dragMatch::Exercise generateExercise(int numberRange, const dragMatch::Draw& dra
 double textSize(const std::vector<int>& answers);
 
 const DragMatchMode& mode();
+
+// Who the mode is: its names, levels, menu button, report wording and scene.
+ModeInfo info();
 
 }  // namespace mm::subtraction

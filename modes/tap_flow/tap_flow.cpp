@@ -7,10 +7,13 @@
 
 namespace mm {
 
-namespace {
-const char* const CORRECT_IMAGE = "images/correct2.png";
-const char* const WRONG_IMAGE = "images/wrong.png";
-}  // namespace
+ModeInfo tapModeInfo() {
+    ModeInfo m;
+    m.recordsMistakes = true;
+    m.returnDelayMs = TapFlow::RETURN_DELAY_MS;
+    m.exercisesPerUnit = 1;
+    return m;
+}
 
 void TapFlow::shown() {
     shownAt_ = rt().now();
@@ -26,26 +29,14 @@ engine::ObjPtr TapFlow::showFeedback(const std::string& file, std::function<void
     if (!parts_.overlay) return nullptr;
     if (parts_.replaceFeedback)
         if (auto old = feedback_.lock()) old->removeSelf();
-    auto image = engine::newImage(parts_.overlay.get(), file);
-    positionObj(image, centerX, centerY);
-    scaleObj(image, FEEDBACK_SCALE);
+    auto image = showFeedbackImage(*parts_.overlay, file, parts_.guard, std::move(onFaded));
     feedback_ = image;
-    engine::TweenParams fade;
-    fade.to.alpha = 0;
-    fade.delay = FEEDBACK_FADE_DELAY_MS;
-    fade.time = FEEDBACK_FADE_MS;
-    fade.guard = parts_.guard;
-    fade.onComplete = [onFaded = std::move(onFaded)](engine::DisplayObject& o) {
-        o.removeSelf();
-        if (onFaded) onFaded();
-    };
-    rt().tweens().to(image, fade);
     return image;
 }
 
 UnitOutcome TapFlow::answerCorrect(std::function<void()> afterFeedback) {
     tapsEnabled_ = false;
-    if (showsCorrectImage(myScore)) showFeedback(CORRECT_IMAGE, std::move(afterFeedback));
+    if (showsCorrectImage(myScore)) showFeedback(playFrame::CORRECT_IMAGE, std::move(afterFeedback));
     UnitOutcome outcome = parts_.completion ? awardHeart(*parts_.completion) : UnitOutcome::Playing;
     if (!parts_.mode.empty()) {
         // Recorded after awardHeart, so that a finishing visit carries the stars just stored.
@@ -64,7 +55,7 @@ void TapFlow::answerWrong(const engine::ObjPtr& shaken, int tapped) {
     wrongTaps_.push_back(tapped);
     tapsEnabled_ = true;
     shake(shaken);
-    showFeedback(WRONG_IMAGE, {});
+    showFeedback(playFrame::WRONG_IMAGE, {});
     rt().audio().play(parts_.wrongSound);
 }
 
@@ -88,37 +79,16 @@ void TapFlow::shake(const engine::ObjPtr& obj) {
 bool TapFlow::releaseNext(const std::string& twin) {
     if (nextPressed_) return false;
     nextPressed_ = true;
-    rt().audio().play(parts_.click);
-    auto timer = rt().timers().performWithDelay(
-        TWIN_DELAY_MS,
-        [twin](engine::TimerEvent&) {
-            rt().scenes().gotoScene(twin, {engine::SceneOptions::Effect::Fade, -1});
-        },
-        1, parts_.guard);
-    if (parts_.sceneTimers) parts_.sceneTimers->push_back(timer);
+    PlayFrame::leaveForTwin(twin, parts_.guard);
     return true;
 }
 
 engine::ObjPtr TapFlow::makeSlidingButton(const std::string& file, const std::string& pressedFile, double y,
                                           double scale, double toX, const std::string& name,
                                           std::function<void()> onRelease) {
-    engine::ButtonOptions opts;
-    opts.defaultFile = file;
-    opts.overFile = pressedFile;
-    opts.width = opts.height = NEXT_BUTTON_SIZE;
-    opts.onRelease = [onRelease = std::move(onRelease)](engine::TouchEvent&) {
-        if (onRelease) onRelease();
-    };
-    auto button = engine::newButton(parts_.overlay.get(), opts);
-    button->fields.name = name;
-    positionObj(button, screenLeft - 200, y);
-    if (scale != 1) scaleObj(button, scale);
-    engine::TweenParams p;
-    p.to.x = toX;
-    p.delay = NEXT_SLIDE_DELAY_MS;
-    p.guard = parts_.guard;
-    rt().tweens().to(button, p);
-    return button;
+    if (!parts_.overlay) return nullptr;
+    return slidingButton(*parts_.overlay, parts_.guard, file, pressedFile, y, scale, toX, name,
+                         std::move(onRelease));
 }
 
 }  // namespace mm

@@ -26,27 +26,27 @@
 #include "engine/display/display.h"
 #include "engine/platform/guard.h"
 #include "modes/level_completion.h"
+#include "modes/play_frame.h"
 
 namespace mm {
 
+// What every tap mode's ModeInfo shares: a wrong tap costs the unit its point of level
+// score, the chooser returns 5 s after the last heart, and one exercise makes a unit. The
+// mode adds the rest, its smiley's scale among it.
+ModeInfo tapModeInfo();
+
 class TapFlow {
   public:
-    static constexpr double FEEDBACK_SCALE = 1.5;
-    static constexpr double FEEDBACK_FADE_DELAY_MS = 500;
-    static constexpr double FEEDBACK_FADE_MS = 500;
     static constexpr double SHAKE_DX = 10;
     static constexpr double SHAKE_MS = 120;
     static constexpr int SHAKE_TIMES = 3;
-    static constexpr double TWIN_DELAY_MS = 500;
-    static constexpr double NEXT_BUTTON_SIZE = 250;
-    static constexpr double NEXT_SLIDE_DELAY_MS = 600;
+    static constexpr double RETURN_DELAY_MS = 5000;  // from the last heart to the chooser
 
     struct Parts {
         std::shared_ptr<engine::Group> overlay;  // where the feedback images go
-        std::vector<engine::TimerHandle>* sceneTimers = nullptr;
-        CompletionScene* completion = nullptr;  // holds hadMistake for awardHeart
+        CompletionScene* completion = nullptr;   // holds hadMistake for awardHeart
         CorrectSounds* correctSounds = nullptr;
-        engine::SoundHandle wrongSound, click;
+        engine::SoundHandle wrongSound;
         // A new feedback image takes the place of one still fading (comparison); otherwise
         // each stays until its own fade ends (counting).
         bool replaceFeedback = false;
@@ -78,8 +78,7 @@ class TapFlow {
     // True for the first release of the visit, which schedules the change to `twin`.
     bool releaseNext(const std::string& twin);
 
-    // A next-exercise button sliding in from the left: at (screenLeft - 200, y), scaled,
-    // to x `toX` after 600 ms. Its release runs `onRelease`.
+    // A next-exercise button sliding in from the left (slidingButton, in the overlay).
     engine::ObjPtr makeSlidingButton(const std::string& file, const std::string& pressedFile, double y,
                                      double scale, double toX, const std::string& name,
                                      std::function<void()> onRelease);

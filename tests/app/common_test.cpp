@@ -40,7 +40,7 @@ std::vector<json> backButtons(TestApp& app) {
 // Every scene that has a back button, with where the button leads.
 std::vector<std::pair<std::string, std::string>> scenesWithBackButton() {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const mm::ModeScenes& m : mm::modeScenes()) {
+    for (const mm::ModeInfo& m : mm::modeInfos()) {
         out.push_back({m.chooser, mm::SCENE_MENU});
         out.push_back({m.play, m.chooser});
         out.push_back({m.twin, m.chooser});
@@ -241,7 +241,7 @@ TEST(CorrectSounds, EveryOneIsHeardAndNoneIsFavoured) {
 }
 
 TEST(CorrectSounds, EachPlaySceneHoldsOneSetOfItsOwn) {
-    for (const mm::ModeScenes& m : mm::modeScenes()) {
+    for (const mm::ModeInfo& m : mm::modeInfos()) {
         SCOPED_TRACE(m.mode);
         TestApp app;
         engine::Audio& audio = app.rt().audio();

@@ -37,7 +37,7 @@ TEST(BackKey, StartUpLogsAndTheMenuExits) {
 }
 
 TEST(BackKey, LeadsFromEveryKindOfSceneToItsTarget) {
-    for (const mm::ModeScenes& m : mm::modeScenes()) {
+    for (const mm::ModeInfo& m : mm::modeInfos()) {
         struct Case {
             std::string from, to;
         } cases[] = {{m.chooser, "scene_menu"}, {m.play, m.chooser}, {m.twin, m.chooser}};

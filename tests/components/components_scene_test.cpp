@@ -17,6 +17,8 @@
 #include "components/image_table_creator.h"
 #include "components/my_grid_view.h"
 #include "components/top_down_image_mover.h"
+#include "modes/addition/addition.h"
+#include "modes/division/division.h"
 #include "support/test_app.h"
 
 using mmtest::json;

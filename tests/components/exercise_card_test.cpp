@@ -5,6 +5,10 @@
 #include "app/globals.h"
 #include "component_test_util.h"
 #include "components/exercise_creator.h"
+#include "modes/addition/addition.h"
+#include "modes/division/division.h"
+#include "modes/multiplication/multiplication.h"
+#include "modes/subtraction/subtraction.h"
 #include "support/test_app.h"
 
 using mmtest::TestApp;

@@ -64,9 +64,9 @@ TEST_F(RuntimeTest, CancelledOrOrphanedTweensEndSilently) {
     EXPECT_EQ(done, 0);
     EXPECT_GT(a->alpha, 0.3);
     EXPECT_GT(c->alpha, 0.3);
-    // cancelAll stops everything running.
+    // clear (the runtime's teardown) stops everything running.
     rt->tweens().to(a, TweenParams{TweenTo{.x = 100}, 500});
-    rt->tweens().cancelAll();
+    rt->tweens().clear();
     rt->advance(600);
     EXPECT_DOUBLE_EQ(a->x, 0);
 }

@@ -42,6 +42,62 @@ TEST_F(RuntimeTest, SceneChangeRunsTheLifeCycleInOrder) {
     rt.reset();  // the scenes write into `ev` as they go
 }
 
+// A change is asked for inside a handler and made at the frame's scene step: the handler
+// that asked runs to its end first, and a key queued behind the request meets the scene
+// coming in (its back-key target, in the game), not the one going out.
+TEST_F(RuntimeTest, AChangeIsMadeAtTheFramesSceneStepNotInsideTheCaller) {
+    std::vector<std::string> ev;
+    auto& sm = rt->scenes();
+    sm.setRecycleOnSceneChange(true);
+    std::string target = "none";
+    struct Targeted : Recorder {
+        Targeted(std::string tag, std::vector<std::string>& events, std::string& target)
+            : Recorder(tag, events) {
+            target = tag;
+        }
+    };
+    sm.registerScene("a", [&] { return std::make_unique<Targeted>("A", ev, target); });
+    sm.registerScene("b", [&] { return std::make_unique<Targeted>("B", ev, target); });
+    rt->input().addKeyListener([&](const KeyEvent& k) {
+        ev.push_back("key " + k.keyName + " meets " + target);
+        return true;
+    });
+    sm.gotoScene("a");
+    EXPECT_TRUE(ev.empty()) << "nothing is built before the frame";
+    EXPECT_TRUE(sm.transitioning());
+    rt->frame();
+    ASSERT_EQ(sm.currentName(), "a");
+    ev.clear();
+
+    rt->timers().performWithDelay(0, [&](TimerEvent&) {
+        EXPECT_TRUE(sm.gotoScene("b", {SceneOptions::Effect::Fade, 400}));
+        EXPECT_FALSE(sm.gotoScene("a")) << "one change at a time, asked for or running";
+        ev.push_back("handler done");
+    });
+    rt->frame();
+    EXPECT_EQ(
+        ev, (std::vector<std::string>{"handler done", "B:build", "B:create", "A:hide.will", "B:show.will"}));
+    rt->advance(500);
+    ASSERT_EQ(sm.currentName(), "b");
+
+    // Asked for by a touch; the key behind it in the same batch waits for the scene.
+    ev.clear();
+    ButtonOptions o;
+    o.defaultFile = "images/none.png";
+    o.width = o.height = 100;
+    o.onRelease = [&](TouchEvent&) { sm.gotoScene("a", {SceneOptions::Effect::Fade, 400}); };
+    auto button = newButton(&sm.current()->view(), o);
+    button->x = button->y = 300;
+    touch(TouchPhase::Began, 300, 300);
+    rt->input().queueTouch({TouchPhase::Ended, 300, 300, 300, 300, 0, rt->now(), nullptr});
+    rt->input().queueKey({"back", "up"});
+    rt->frame();
+    rt->frame();
+    EXPECT_EQ(ev, (std::vector<std::string>{"A:build", "A:create", "B:hide.will", "A:show.will",
+                                            "key back meets A"}));
+    rt.reset();
+}
+
 TEST_F(RuntimeTest, EveryEntryBuildsANewSceneAndAChangeDuringAFadeIsDropped) {
     std::vector<std::string> ev;
     auto& sm = rt->scenes();
@@ -69,7 +125,7 @@ TEST_F(RuntimeTest, EveryEntryBuildsANewSceneAndAChangeDuringAFadeIsDropped) {
     rt.reset();
 }
 
-TEST_F(RuntimeTest, TouchesAreIgnoredWhileAFadeRunsAndTheFadeSurvivesCancelAll) {
+TEST_F(RuntimeTest, TouchesAreIgnoredWhileAFadeRunsAndTheFadeSurvivesClearingTheTweens) {
     auto& sm = rt->scenes();
     sm.setRecycleOnSceneChange(true);
     int touches = 0;
@@ -90,7 +146,7 @@ TEST_F(RuntimeTest, TouchesAreIgnoredWhileAFadeRunsAndTheFadeSurvivesCancelAll) 
     rt->frame();
     sm.gotoScene("b", {SceneOptions::Effect::Fade, 400});
     touch(TouchPhase::Began, 500, 500);
-    rt->tweens().cancelAll();
+    rt->tweens().clear();
     EXPECT_EQ(touches, 0);
     rt->advance(500);
     EXPECT_EQ(sm.currentName(), "b");

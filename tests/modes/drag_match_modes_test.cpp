@@ -16,7 +16,12 @@
 #include "app/globals.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
+#include "modes/addition/addition.h"
+#include "modes/division/division.h"
 #include "modes/drag_match/drag_match_rules.h"
+#include "modes/missing_number/missing_number.h"
+#include "modes/multiplication/multiplication.h"
+#include "modes/subtraction/subtraction.h"
 #include "progress/level_manager.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
@@ -215,7 +220,7 @@ void expectApart(std::vector<json> row, const std::string& what) {
 
 TEST_P(DragMatchModes, EveryCardKeepsItsRulesAndNothingRunsIntoTheEdgesOrItsNeighbour) {
     const ModeCase& m = mc();
-    const mm::ModeScenes& names = *mm::modeByMode(m.mode);
+    const mm::ModeInfo& names = *mm::modeByMode(m.mode);
     for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
         TestApp app(mmtest::screenOf(w, h, 7 + GetParam()));
         DragMatchPlayer player{[&](const std::string& c) { return app.cmd(c); }};

@@ -12,6 +12,7 @@
 #include "app/common.h"
 #include "app/globals.h"
 #include "app/my_score.h"
+#include "app/scene_names.h"
 #include "components/balloon_creator.h"
 #include "components/heart_creator.h"
 #include "progress/level_manager.h"
@@ -100,14 +101,14 @@ TEST(LevelCompletionRules, EachModePicksItsRow) {
         {"comparison", true, 0.5, 5000, "scene_chooseLevel_comparison"},
     };
     for (const Case& c : cases) {
-        const mm::CompletionValues* v = mm::completionValues(c.mode);
+        const mm::ModeInfo* v = mm::modeByMode(c.mode);
         ASSERT_NE(v, nullptr) << c.mode;
         EXPECT_EQ(v->recordsMistakes, c.mistakes) << c.mode;
         EXPECT_EQ(v->smileyFinalScale, c.scale) << c.mode;
         EXPECT_EQ(v->returnDelayMs, c.returnMs) << c.mode;
         EXPECT_EQ(v->chooser, c.chooser) << c.mode;
     }
-    EXPECT_EQ(mm::completionValues("count"), nullptr) << "rows are found by mode identifier";
+    EXPECT_EQ(mm::modeByMode("count"), nullptr) << "rows are found by mode identifier";
 }
 
 // What a play scene gives awardHeart, and nothing more.
@@ -124,15 +125,12 @@ class CompletionScene : public engine::Scene {
         parts.balloons = balloons;
         parts.overlay = overlay;
         parts.manager = mm::levelManagerFor(mode_);
-        parts.sceneTimers = &sceneTimers;
         parts.click = mm::clickSound();
-        parts.values = mm::completionValues(mode_);
+        parts.mode = mm::modeByMode(mode_);
         parts.guard = guard();
     }
     void hide(engine::ScenePhase phase) override {
         if (phase != engine::ScenePhase::Did) return;
-        mm::rt().tweens().cancelAll();
-        mm::cancelAllTimers(sceneTimers);
         balloons->destroy();
         hearts->destroy();
     }
@@ -140,7 +138,6 @@ class CompletionScene : public engine::Scene {
     std::shared_ptr<mm::HeartsBar> hearts;
     std::shared_ptr<mm::Balloons> balloons;
     std::shared_ptr<engine::Group> overlay;
-    std::vector<engine::TimerHandle> sceneTimers;
     mm::CompletionScene parts;
 };
 
@@ -183,7 +180,6 @@ TEST_F(AwardHeart, BelowTheLastHeartItOnlyFillsTheBar) {
     EXPECT_EQ(earned(*s), 4);
     EXPECT_TRUE(smileys(*s).empty());
     EXPECT_FALSE(s->balloons->running());
-    EXPECT_TRUE(s->sceneTimers.empty());
     EXPECT_EQ(app.rt().timers().activeCount(), timers);
 }
 

@@ -10,6 +10,11 @@
 
 #include "chooser_test_util.h"
 #include "engine/display/display.h"
+#include "modes/addition/addition.h"
+#include "modes/counting/counting_scene.h"
+#include "modes/division/division.h"
+#include "modes/multiplication/multiplication.h"
+#include "modes/subtraction/subtraction.h"
 #include "progress/level_grid.h"
 #include "progress/level_manager.h"
 

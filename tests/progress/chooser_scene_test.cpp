@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "chooser_test_util.h"
+#include "modes/addition/addition.h"
 #include "progress/level_manager.h"
 #include "tests/scenario/drag_match_player.h"
 

@@ -4,6 +4,7 @@
 // file, named by one log line.
 #include <gtest/gtest.h>
 
+#include "modes/addition/addition.h"
 #include "progress/level_manager.h"
 #include "progress_test_util.h"
 #include "support/test_app.h"

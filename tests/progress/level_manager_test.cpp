@@ -7,6 +7,12 @@
 #include <set>
 
 #include "app/constants.h"
+#include "modes/addition/addition.h"
+#include "modes/comparison/comparison_scene.h"
+#include "modes/counting/counting_scene.h"
+#include "modes/division/division.h"
+#include "modes/missing_number/missing_number.h"
+#include "modes/subtraction/subtraction.h"
 #include "progress_test_util.h"
 #include "support/test_app.h"
 

@@ -23,6 +23,8 @@
 #include "app/globals.h"
 #include "engine/platform/runtime.h"
 #include "engine/store/record_format.h"
+#include "modes/addition/addition.h"
+#include "modes/counting/counting_scene.h"
 #include "progress/history.h"
 #include "progress/level_manager.h"
 #include "progress_test_util.h"

@@ -12,6 +12,7 @@
 #include "app/my_score.h"
 #include "engine/store/record_store.h"
 #include "game/report.h"
+#include "modes/comparison/comparison_scene.h"
 #include "progress/history.h"
 #include "progress/level_manager.h"
 #include "support/test_app.h"

@@ -11,6 +11,7 @@
 
 #include "app/my_score.h"
 #include "modes/counting/counting_rules.h"
+#include "modes/counting/counting_scene.h"
 #include "progress/level_manager.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"

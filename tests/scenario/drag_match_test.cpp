@@ -14,6 +14,11 @@
 #include "app/constants.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
+#include "modes/addition/addition.h"
+#include "modes/division/division.h"
+#include "modes/missing_number/missing_number.h"
+#include "modes/multiplication/multiplication.h"
+#include "modes/subtraction/subtraction.h"
 #include "progress/level_manager.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
@@ -27,7 +32,7 @@ namespace {
 class Scenario {
   protected:
     explicit Scenario(const std::string& mode) : names(*mm::modeByMode(mode)) {}
-    const mm::ModeScenes& names;
+    const mm::ModeInfo& names;
     TestApp app;
     DragMatchPlayer player{[this](const std::string& c) { return app.cmd(c); }};
 
@@ -371,7 +376,7 @@ TEST(DragMatchLayout, OnEveryScreenShapeTheCardsStandAboveTheTray) {
             SCOPED_TRACE(mode + " at " + std::to_string(w) + "x" + std::to_string(h));
             TestApp app(mmtest::screenOf(w, h));
             DragMatchPlayer player{[&](const std::string& c) { return app.cmd(c); }};
-            const mm::ModeScenes& names = *mm::modeByMode(mode);
+            const mm::ModeInfo& names = *mm::modeByMode(mode);
             mm::levelManagerFor(mode)->currentLevel = 1;
             app.cmd("goto " + names.play);
             ASSERT_TRUE(player.waitForScene(names.play));

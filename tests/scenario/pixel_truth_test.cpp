@@ -337,7 +337,7 @@ void visitEveryScene(int w, int h) {
 
     int visit = 0;
     for (const char* mode : DRAG_MATCH_MODES) {
-        const mm::ModeScenes& names = *mm::modeByMode(mode);
+        const mm::ModeInfo& names = *mm::modeByMode(mode);
         for (int level : DRAG_MATCH_LEVELS) {
             SCOPED_TRACE(std::string(mode) + " level " + std::to_string(level));
             mm::levelManagerFor(mode)->currentLevel = level;
@@ -359,7 +359,7 @@ void visitEveryScene(int w, int h) {
         std::vector<int> levels;
     } tapModes[] = {{"counting", {1, 20, 36}}, {"comparison", {1, 10, 20}}};
     for (auto& m : tapModes) {
-        const mm::ModeScenes& names = *mm::modeByMode(m.mode);
+        const mm::ModeInfo& names = *mm::modeByMode(m.mode);
         for (int level : m.levels) {
             SCOPED_TRACE(std::string(m.mode) + " level " + std::to_string(level));
             mm::levelManagerFor(m.mode)->currentLevel = level;

@@ -85,7 +85,7 @@ class IdentityVisit {
 
     // One mode: its chooser, a tile tapped, the play scene with a pair solved where it has
     // answer slots, and its twin.
-    void visitMode(const mm::ModeScenes& m) {
+    void visitMode(const mm::ModeInfo& m) {
         go(m.chooser);
         wait(1000);
         bool tapped = mmtest::tapWhere(app_, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; });
@@ -139,7 +139,7 @@ void visitEverything(int w, int h) {
                                                               n["fields"].value("name", "") == "off"; });
         v.wait(500);
     }
-    for (const mm::ModeScenes& m : mm::modeScenes()) {
+    for (const mm::ModeInfo& m : mm::modeInfos()) {
         SCOPED_TRACE(m.mode);
         v.visitMode(m);
         v.go(mm::SCENE_MENU);
@@ -148,7 +148,7 @@ void visitEverything(int w, int h) {
     v.celebrate();
 
     std::set<std::string> all{mm::SCENE_MENU};
-    for (const mm::ModeScenes& m : mm::modeScenes()) all.insert({m.chooser, m.play, m.twin});
+    for (const mm::ModeInfo& m : mm::modeInfos()) all.insert({m.chooser, m.play, m.twin});
     for (const std::string& s : all) EXPECT_TRUE(v.visited().count(s)) << s << " was not visited";
     // The frames must have been drawn in part, and skipped, for the comparison to mean anything.
     const engine::Renderer::Stats& st = v.app().rt().offscreenRenderer()->stats();

@@ -14,6 +14,8 @@
 #include "ads/ad_settings.h"
 #include "app/constants.h"
 #include "app/scene_names.h"
+#include "modes/addition/addition.h"
+#include "modes/division/division.h"
 #include "progress/level_manager.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
@@ -174,7 +176,7 @@ struct LevelAt {
 
 // Opens a play scene at a level from its chooser, as a tile's tap does.
 void enterLevel(TestApp& app, DragMatchPlayer& player, const LevelAt& at) {
-    const mm::ModeScenes* m = mm::modeByMode(at.mode);
+    const mm::ModeInfo* m = mm::modeByMode(at.mode);
     ASSERT_TRUE(m);
     app.cmd("goto " + m->chooser);
     ASSERT_TRUE(player.waitForScene(m->chooser));
