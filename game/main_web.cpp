@@ -21,11 +21,14 @@ namespace {
 std::unique_ptr<mm::App> gApp;
 std::unique_ptr<mm::Controller> gControl;
 
+// The page is JavaScript: clang-format would break its operators.
+// clang-format off
 EM_JS(int, mm_viewport_width, (), { return Math.max(1, Math.floor(window.innerWidth)); });
 EM_JS(int, mm_viewport_height, (), { return Math.max(1, Math.floor(window.innerHeight)); });
 EM_JS(void, mm_page_event, (const char* what, const char* detail), {
     if (Module["mmEvent"]) Module["mmEvent"](UTF8ToString(what), UTF8ToString(detail));
 });
+// clang-format on
 
 char* copied(const std::string& s) {
     char* out = static_cast<char*>(std::malloc(s.size() + 1));

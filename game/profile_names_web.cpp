@@ -12,6 +12,7 @@ namespace {
 
 // Broken UTF-8 is refused; else 1 when the composed name is 1 to MAX letters, digits, marks
 // on what they mark, or inner spaces.
+// clang-format off
 EM_JS(int, mm_name_valid, (const char* p, int n, int max), {
     let s;
     try {
@@ -23,20 +24,22 @@ EM_JS(int, mm_name_valid, (const char* p, int n, int max), {
     let count = 0, previous = "";
     for (const c of s) {
         let ok = false;
-        if (c == = " ")
+        if (c === " ")
             ok = count > 0;
         else if (new RegExp("[\\p{L}\\p{N}]", "u").test(c))
             ok = true;
         else if (new RegExp("\\p{M}", "u").test(c))
-            ok = count > 0 && previous != = " ";
+            ok = count > 0 && previous !== " ";
         if (!ok || ++count > max) return 0;
         previous = c;
     }
-    return count > 0 && previous != = " " ? 1 : 0;
+    return count > 0 && previous !== " " ? 1 : 0;
 });
+// clang-format on
 
 // The caseless key: decomposed, folded, composed again (as UTF-8, malloc'ed); empty for
 // broken UTF-8.
+// clang-format off
 EM_JS(char*, mm_name_key, (const char* p, int n), {
     let s;
     try {
@@ -51,9 +54,11 @@ EM_JS(char*, mm_name_key, (const char* p, int n), {
     stringToUTF8(s, out, size);
     return out;
 });
+// clang-format on
 
 // As shown in a message: controls, format characters, line and paragraph separators and
 // broken bytes as "?", at most MAX characters and "..." after a cut.
+// clang-format off
 EM_JS(char*, mm_name_shown, (const char* p, int n, int max), {
     const s = new TextDecoder("utf-8").decode(HEAPU8.subarray(p, p + n));
     let out = "", shown = 0, cut = false;
@@ -62,7 +67,7 @@ EM_JS(char*, mm_name_shown, (const char* p, int n, int max), {
             cut = true;
             break;
         }
-        out += c == = "\uFFFD" || new RegExp("[\\p{Cc}\\p{Cf}\\u2028\\u2029]", "u").test(c) ? "?" : c;
+        out += c === "\uFFFD" || new RegExp("[\\p{Cc}\\p{Cf}\\u2028\\u2029]", "u").test(c) ? "?" : c;
         ++shown;
     }
     if (cut) out += "...";
@@ -71,6 +76,7 @@ EM_JS(char*, mm_name_shown, (const char* p, int n, int max), {
     stringToUTF8(out, o, size);
     return o;
 });
+// clang-format on
 
 std::string taken(char* p) {
     std::string s = p ? p : "";
