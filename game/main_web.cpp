@@ -5,12 +5,15 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "engine/platform/browser.h"
+#include "engine/render/renderer.h"
 #include "game/app.h"
 #include "game/control.h"
 #include "game/report.h"
@@ -20,6 +23,9 @@ namespace {
 
 std::unique_ptr<mm::App> gApp;
 std::unique_ptr<mm::Controller> gControl;
+// How long the last frames took to run and draw (ms), for the page's figures.
+double gFrameMs[60] = {};
+uint64_t gFrames = 0;
 
 // The page is JavaScript: clang-format would break its operators.
 // clang-format off
@@ -69,7 +75,14 @@ void end() {
 
 void step() {
     if (!gApp) return;
+    const double start = emscripten_get_now();
     gApp->runtime().frame();
+    gFrameMs[gFrames++ % 60] = emscripten_get_now() - start;
+    static bool first = true;
+    if (first) {
+        first = false;
+        mm_page_event("shown", "");
+    }
     if (gApp->runtime().quitRequested()) end();
 }
 
@@ -79,8 +92,24 @@ void step() {
 // page, and the back key (the browser's back button).
 extern "C" {
 EMSCRIPTEN_KEEPALIVE char* mm_state_json() {
-    return copied(gControl ? gControl->state().dump()
-                           : std::string("{\"ok\":false,\"error\":\"not running\"}"));
+    if (!gControl) return copied("{\"ok\":false,\"error\":\"not running\"}");
+    nlohmann::json j = gControl->state();
+    // Where the content's units fall on the page, in CSS pixels.
+    int w = 0, h = 0;
+    if (SDL_Window* win = SDL_GetWindowFromID(1)) SDL_GetWindowSize(win, &w, &h);
+    const engine::Letterbox lb =
+        engine::Letterbox::fit(w, h, engine::Runtime::CONTENT_WIDTH, engine::Runtime::CONTENT_HEIGHT);
+    j["page"] = {
+        {"scale", lb.scale}, {"offsetX", lb.offsetX}, {"offsetY", lb.offsetY}, {"width", w}, {"height", h}};
+    j["paused"] = gApp->runtime().paused();
+    double sum = 0, most = 0;
+    const uint64_t n = std::min<uint64_t>(gFrames, 60);
+    for (uint64_t i = 0; i < n; ++i) {
+        sum += gFrameMs[i];
+        most = std::max(most, gFrameMs[i]);
+    }
+    j["frameMs"] = {{"mean", n ? sum / double(n) : 0.0}, {"max", most}, {"frames", gFrames}};
+    return copied(j.dump());
 }
 
 EMSCRIPTEN_KEEPALIVE char* mm_report_html() {

@@ -104,6 +104,8 @@
         armBack();
         setInterval(persist, 2000);  // the history's database between levels
         if (location.hash === "#report") openReport();
+      } else if (what === "shown") {
+        Module.mmShownAt = performance.now();  // the first frame, from the page's start
       } else if (what === "ended") {
         started = false;
         show("Tap to play again");

@@ -167,8 +167,10 @@ FileRead readBounded(const fs::path& file) {
 // 0, or the errno of the failure (EEXIST when the target is taken). Where the file system
 // has no no-replace rename, a look first.
 int renameNoReplace(const fs::path& from, const fs::path& to) {
+#ifndef __EMSCRIPTEN__
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
   std::error_code ec;
   if (fs::exists(fs::symlink_status(to, ec))) return EEXIST;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -252,7 +254,13 @@ bool Record::set(std::string field, FieldValue value) {
   return true;
 }
 
-FieldList makeList(const std::vector<bool>& values) { return FieldList(values.begin(), values.end()); }
+FieldList makeList(const std::vector<bool>& values) {
+  // One by one: a bit of a vector<bool> is no bool to every library's variant.
+  FieldList out;
+  out.reserve(values.size());
+  for (bool v : values) out.emplace_back(v);
+  return out;
+}
 FieldList makeList(const std::vector<double>& values) {
   return FieldList(values.begin(), values.end());
 }
