@@ -26,7 +26,7 @@ from selenium.webdriver.chrome.service import Service
 MENU = "scene_menu"
 CHOOSER = "scene_chooseLevel_addition"
 PLAY = ("scene_addition", "scene_addition2")
-COUNTING_CHOOSER = "scene_chooseLevel_counting"
+COUNTING_CHOOSER = "scene_chooseLevel_count"
 
 
 class Failure(Exception):
@@ -188,6 +188,17 @@ def full_stars_on(tree, level):
     return n
 
 
+def stars_after(page, what):
+    """The chooser shows three stars on level 1 once its tiles are in place."""
+    try:
+        page.wait("three stars on level 1", lambda st: full_stars_on(st["tree"], 1) == 3, 5)
+    except Failure:
+        record = page.d.execute_script(
+            "try { return Module.FS.readFile('/data/zorblm_levels_addition.json', {encoding: 'utf8'}); }"
+            " catch (e) { return String(e); }")
+        raise Failure("no three stars on level 1 after %s; the stored record: %s" % (what, record))
+
+
 def open_menu(page, url):
     page.d.get(url)
     t0 = time.monotonic()
@@ -254,7 +265,7 @@ def main():
         s = page.wait_scene(COUNTING_CHOOSER)
         page.tap_where(s, lambda n: n.get("fields", {}).get("levelNum") == 1, "counting level 1")
         page.wait(
-            "a counting level", lambda st: st.get("scene", "").startswith("scene_counting") and
+            "a counting level", lambda st: st.get("scene", "").startswith("scene_count") and
             not st.get("transitioning", False))
         time.sleep(2)
         page.shot(args.shots, "counting.png")
@@ -286,13 +297,13 @@ def main():
                           st.get("transitioning", False), 10)
         s = page.wait("the level's end", lambda st: st["score"]["levelCurrentHeart"] == 0, 10)
         figures["heap_bytes_after_level"] = driver.execute_script("return Module.HEAP8 ? Module.HEAP8.length : null;")
+        figures["data_files"] = driver.execute_script("return Module.FS.readdir('/data');")
         # Right after the level: a reload keeps its stars.
         time.sleep(0.3)
         s, _ = open_menu(page, url)
         page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
         s = page.wait_scene(CHOOSER)
-        check(full_stars_on(s["tree"], 1) == 3, "three stars on level 1 after a reload: %d" %
-              full_stars_on(s["tree"], 1))
+        stars_after(page, "a reload right after the level")
 
         # 4. The browser ended and started again: the stars are still there.
         driver.quit()
@@ -300,8 +311,8 @@ def main():
         page = Page(driver)
         s, _ = open_menu(page, url)
         page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
-        s = page.wait_scene(CHOOSER)
-        check(full_stars_on(s["tree"], 1) == 3, "three stars after a restart of the browser")
+        page.wait_scene(CHOOSER)
+        stars_after(page, "a restart of the browser")
 
         # 5. The network gone: the offline copy starts the game.
         driver.execute_script("return navigator.serviceWorker.ready.then(() => true);")
