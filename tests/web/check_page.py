@@ -299,7 +299,6 @@ def main():
         figures["heap_bytes_after_level"] = driver.execute_script("return Module.HEAP8 ? Module.HEAP8.length : null;")
         figures["data_files"] = driver.execute_script("return Module.FS.readdir('/data');")
         # Right after the level: a reload keeps its stars.
-        time.sleep(0.3)
         s, _ = open_menu(page, url)
         page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
         s = page.wait_scene(CHOOSER)
