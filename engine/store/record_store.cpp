@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/platform/browser.h"
 #include "engine/platform/quit_signal.h"
 #include "engine/store/save_faults.h"
 
@@ -110,6 +111,8 @@ bool processAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 // 0 or the errno of the failure. File systems that cannot sync a directory
 // (EINVAL) have made the rename as durable as they can.
 int syncDirectory(const fs::path& dir) {
+  // In the browser the folder is only in memory until the page copies it to its storage.
+  browser::persistSoon();
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   int e = ::fsync(fd) == 0 ? 0 : errno;

@@ -6,6 +6,8 @@ touch events, drags the right tiles onto the question marks until the level is d
 hearts, three stars), reloads the page and finds the stars on the chooser, then ends the
 server and reloads: the offline copy still starts the game.
 
+A damaged stored record is then handled as on a disk.
+
 Usage: check_page.py SITE [--shots DIR] [--size WxH] [--figures FILE]
 """
 import argparse
@@ -260,6 +262,21 @@ def main():
         page.shot(args.shots, "menu.png")
         figures["menu_frame_ms"] = page.state()["frameMs"]
 
+        # The canvas follows the page: held upright the page asks to be turned, and turned
+        # back the game fills it again.
+        turned = (min(w, h), max(w, h))
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": turned[0], "height": turned[1], "deviceScaleFactor": 1, "mobile": True})
+        page.wait("the canvas upright", lambda st: (st["page"]["width"], st["page"]["height"]) == turned, 5)
+        check(driver.execute_script("return getComputedStyle(document.getElementById('turn')).display;") == "block",
+              "the turn-me picture upright")
+        page.shot(args.shots, "upright.png")
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": True})
+        s = page.wait("the canvas turned back", lambda st: (st["page"]["width"], st["page"]["height"]) == (w, h), 5)
+        check(driver.execute_script("return getComputedStyle(document.getElementById('turn')).display;") == "none",
+              "no turn-me picture in landscape")
+
         # 2. A counting level, seen.
         page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "counting", "the counting button")
         s = page.wait_scene(COUNTING_CHOOSER)
@@ -304,6 +321,15 @@ def main():
         s = page.wait_scene(CHOOSER)
         stars_after(page, "a reload right after the level")
 
+        # The parents' report at #report, the same page as the desktop's.
+        driver.get("about:blank")  # else only the address's fragment would change
+        driver.get(url + "#report")
+        page.wait_scene(MENU, 60)
+        page.wait("the report", lambda st: driver.execute_script(
+            "return document.getElementById('report').classList.contains('shown');"), 10)
+        html = driver.execute_script("return document.querySelector('#report iframe').srcdoc;")
+        check(html.startswith("<!DOCTYPE html>") and "addition" in html.lower(), "the report shows the level played")
+
         # 4. The browser ended and started again: the stars are still there.
         driver.quit()
         driver = start_browser()
@@ -319,6 +345,19 @@ def main():
         server.server_close()
         s, _ = open_menu(page, url)
         check(s["scene"] == MENU, "the menu offline")
+
+        # 6. A damaged stored record: the game starts, the level is empty again, and the
+        # damaged file is kept aside, as on a disk.
+        driver.execute_script(
+            "Module.FS.writeFile('/data/zorblm_levels_addition.json', '{\"starsOnLevel\": [3, ');"
+            "return new Promise((done) => Module.FS.syncfs(false, (e) => done(String(e || 'ok'))));")
+        s, _ = open_menu(page, url)
+        page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
+        s = page.wait_scene(CHOOSER)
+        check(full_stars_on(s["tree"], 1) == 0, "a damaged record starts empty")
+        kept = [f for f in driver.execute_script("return Module.FS.readdir('/data');")
+                if f.startswith("zorblm_levels_addition.json.corrupt-")]
+        check(kept, "the damaged record is kept aside")
         figures["gzip_bytes"] = gzip_bytes(args.site)
     finally:
         driver.quit()
