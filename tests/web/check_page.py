@@ -240,6 +240,7 @@ def main():
                   "--user-data-dir=" + profile, "--window-size=%d,%d" % (w, h), "--no-first-run",
                   "--disable-gpu-sandbox", "--use-gl=angle", "--use-angle=swiftshader"):
             opts.add_argument(a)
+        opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=opts)
         d.set_script_timeout(30)
         # The page's own size: the window's inner size, as a device's screen.
@@ -277,6 +278,24 @@ def main():
         check(driver.execute_script("return getComputedStyle(document.getElementById('turn')).display;") == "none",
               "no turn-me picture in landscape")
 
+        # The music switch: off and on again, as on the desktop.
+        page.tap_where(s, lambda n: n.get("file") == "images/music_on.png" and n.get("visible"), "music on")
+        page.wait("the music off", lambda st: st["music"]["muted"] and st["music"]["paused"], 5)
+        s = page.state()
+        page.tap_where(s, lambda n: n.get("file") == "images/music_off.png" and n.get("visible"), "music off")
+        s = page.wait("the music on", lambda st: not st["music"]["muted"] and st["music"]["playing"], 5)
+
+        # A hidden tab pauses the game, as a minimised window does, and showing it resumes.
+        game_tab = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        time.sleep(0.5)
+        driver.close()
+        driver.switch_to.window(game_tab)
+        s = page.wait("the game resumed", lambda st: not st["paused"], 5)
+        lines = [e["message"] for e in driver.get_log("browser")]
+        check(any("paused: the window is out of sight" in m for m in lines) and any("resumed" in m for m in lines),
+              "the hidden tab paused the game and resumed it")
+
         # 2. A counting level, seen.
         page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "counting", "the counting button")
         s = page.wait_scene(COUNTING_CHOOSER)
@@ -300,9 +319,18 @@ def main():
         for visit in range(1, 11):
             page.wait_scene(PLAY)
             wait_tray(page)
-            # A second finger held still on the first drag: it must change nothing.
-            finger = (w * 0.05, h * 0.5) if visit == 1 else None
+            # A second finger on the back button during the first drag: ignored, so the
+            # drag goes on and the game stays in the level.
+            finger = None
+            if visit == 1:
+                st = page.state()
+                back = nodes(st["tree"], lambda n: n.get("file") == "images/back.png" and n.get("touchable"))
+                check(back, "a back button in the level")
+                finger = page.to_page(st, *centre(back[0]))
             solve_slot(page, "G2", second_finger=finger)
+            if visit == 1:
+                time.sleep(0.5)
+                check(page.state().get("scene") in PLAY, "the second finger on the back button was ignored")
             if visit == 1:
                 page.shot(args.shots, "addition-dragged.png")
                 figures["level_frame_ms"] = page.state()["frameMs"]
