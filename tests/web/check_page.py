@@ -303,7 +303,7 @@ def main():
         page.wait(
             "a counting level", lambda st: st.get("scene", "").startswith("scene_count") and
             not st.get("transitioning", False))
-        time.sleep(2)
+        time.sleep(4)  # the numbers slide in
         page.shot(args.shots, "counting.png")
         # The browser's back button is the back key: back to the chooser, then the menu.
         driver.back()
