@@ -15,6 +15,8 @@
 namespace mm {
 
 inline constexpr size_t MAX_PROFILE_NAME = 24;  // characters (code points once composed)
+// More bytes than 24 characters can take even decomposed: refused before any decoding.
+inline constexpr size_t MAX_PROFILE_NAME_BYTES = 256;
 
 // 1 to 24 characters of valid UTF-8, each a letter, a mark on a letter or digit (as many
 // scripts need), a digit or number of any script, or a space; no space at either end.

@@ -396,6 +396,10 @@ int onCommit(void* arg, sqlite3*, const char*, int pages) {
 }  // namespace
 
 void Store::startCheckpoints() {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads and keeps a rollback journal: nothing to copy over.
+    return;
+#endif
     db_.exec("PRAGMA wal_autocheckpoint = 0");
     wakeFn_ = [this] {
         {
@@ -470,7 +474,13 @@ bool Store::openFile() {
             db_.close();
             return false;
         }
-        if (!db_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL") || !migrate(db_)) {
+#ifdef __EMSCRIPTEN__
+        // The browser's file system has no shared memory for a write-ahead log.
+        constexpr const char* JOURNAL = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL";
+#else
+        constexpr const char* JOURNAL = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL";
+#endif
+        if (!db_.exec(JOURNAL) || !migrate(db_)) {
             const std::string why = db_.error();
             if (attempt == 0 && (db_.errorCode() == SQLITE_CORRUPT || db_.errorCode() == SQLITE_NOTADB)) {
                 keepAside(why);

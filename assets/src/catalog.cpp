@@ -39,6 +39,7 @@ std::vector<PictureEntry> buildPictures() {
     for (int size : {512, 256, 128, 64, 48, 32, 24, 22, 16}) {
         add("images/icon/" + std::to_string(size) + ".png", size, size, [size] { return drawIcon(size); });
     }
+    add("images/turn-me.png", 600, 600, drawTurnMe);
     add("images/music_on.png", 188, 196, [] { return drawMusicSwitch(true); });
     add("images/music_off.png", 188, 196, [] { return drawMusicSwitch(false); });
     for (const ModeFiles& m : kModes) {

@@ -22,6 +22,8 @@ Surface drawSun();
 Surface drawIcon(int size);
 std::vector<std::uint8_t> drawIconSvg();
 Surface drawTitle();
+// Shown by the browser build while a phone is held upright: turn it on its side.
+Surface drawTurnMe();
 Surface drawMusicSwitch(bool on);
 Surface drawModeButton(Mode mode, bool pressed);
 Surface drawModeLabel(Mode mode);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/platform/browser.h"
 #include "engine/platform/quit_signal.h"
 
 namespace engine {
@@ -140,6 +141,8 @@ std::string writeWholeFile(const std::filesystem::path& target, std::string_view
         return "not a regular file";
     }
     if (::rename(temp.c_str(), dest.c_str()) != 0) return fail(errno, "renaming it into place");
+    // In the browser the file is only in memory until the page copies it to its storage.
+    browser::persistSoon();
     return {};
 }
 

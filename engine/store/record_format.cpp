@@ -2,6 +2,9 @@
 
 #include <locale.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -112,6 +115,22 @@ std::string replaceInvalidUtf8(std::string_view s) {
 // the decimal point a point whatever the game's locale.
 std::optional<double> readDouble(const char* first, const char* last) {
   double d = 0;
+#ifdef __EMSCRIPTEN__
+  // The browser build's C++ library reads no floating-point numbers with from_chars:
+  // strtod in the C locale reads the same text, and what from_chars would refuse (a sign
+  // or a space in front, hexadecimal) is refused first.
+  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (first == last || *first == '+' || std::isspace(static_cast<unsigned char>(*first)) ||
+      std::find_if(first, last, [](char ch) { return ch == 'x' || ch == 'X'; }) != last)
+    return std::nullopt;
+  const std::string number(first, last);
+  char* end = nullptr;
+  errno = 0;
+  d = ::strtod_l(number.c_str(), &end, cLocale);
+  if (end != number.c_str() + number.size()) return std::nullopt;
+  if (errno == ERANGE && !std::isfinite(d)) return std::nullopt;
+  return d;
+#else
   auto [ptr, ec] = std::from_chars(first, last, d);
   if (ec == std::errc() && ptr == last) return d;
   if (ec != std::errc::result_out_of_range) return std::nullopt;
@@ -120,6 +139,7 @@ std::optional<double> readDouble(const char* first, const char* last) {
   d = ::strtod_l(text.c_str(), nullptr, c);
   if (!std::isfinite(d)) return std::nullopt;
   return d;
+#endif
 }
 
 // Reads the bytes of a record file. Strings, numbers and literals are read in

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/platform/browser.h"
 #include "engine/platform/quit_signal.h"
 #include "engine/store/save_faults.h"
 
@@ -110,6 +111,8 @@ bool processAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 // 0 or the errno of the failure. File systems that cannot sync a directory
 // (EINVAL) have made the rename as durable as they can.
 int syncDirectory(const fs::path& dir) {
+  // In the browser the folder is only in memory until the page copies it to its storage.
+  browser::persistSoon();
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   int e = ::fsync(fd) == 0 ? 0 : errno;
@@ -167,8 +170,10 @@ FileRead readBounded(const fs::path& file) {
 // 0, or the errno of the failure (EEXIST when the target is taken). Where the file system
 // has no no-replace rename, a look first.
 int renameNoReplace(const fs::path& from, const fs::path& to) {
+#ifndef __EMSCRIPTEN__
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
   std::error_code ec;
   if (fs::exists(fs::symlink_status(to, ec))) return EEXIST;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -252,7 +257,13 @@ bool Record::set(std::string field, FieldValue value) {
   return true;
 }
 
-FieldList makeList(const std::vector<bool>& values) { return FieldList(values.begin(), values.end()); }
+FieldList makeList(const std::vector<bool>& values) {
+  // One by one: a bit of a vector<bool> is no bool to every library's variant.
+  FieldList out;
+  out.reserve(values.size());
+  for (bool v : values) out.emplace_back(v);
+  return out;
+}
 FieldList makeList(const std::vector<double>& values) {
   return FieldList(values.begin(), values.end());
 }

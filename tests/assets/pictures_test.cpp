@@ -31,6 +31,7 @@ std::optional<Size> naturalSize(const std::string& p) {
         {"images/sun.png", {256, 256}},
         {"images/title.png", {2000, 128}},
         {"images/music_on.png", {188, 196}},
+        {"images/turn-me.png", {600, 600}},
         {"images/music_off.png", {188, 196}},
         {"images/level-wood3.png", {125, 100}},
         {"images/lock3.png", {60, 70}},

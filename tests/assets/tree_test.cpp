@@ -49,6 +49,7 @@ std::set<std::string> expectedInventory() {
         "images/icon/22.png",
         "images/icon/16.png",
         "images/icon/scalable.svg",
+        "images/turn-me.png",  // the browser page's, while a phone is held upright
         "images/music_on.png",
         "images/music_off.png",
         "images/level-wood3.png",

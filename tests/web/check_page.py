@@ -1,0 +1,405 @@
+#!/usr/bin/python3
+"""Drives the browser build in headless Chromium as a child and a parent would.
+
+Serves the page on localhost, waits for the menu, taps addition and its first level with
+touch events, drags the right tiles onto the question marks until the level is done (ten
+hearts, three stars), reloads the page and finds the stars on the chooser, then ends the
+server and reloads: the offline copy still starts the game.
+
+A damaged stored record is then handled as on a disk.
+
+Usage: check_page.py SITE [--shots DIR] [--size WxH] [--figures FILE]
+"""
+import argparse
+import functools
+import gzip
+import http.server
+import json
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+MENU = "scene_menu"
+CHOOSER = "scene_chooseLevel_addition"
+PLAY = ("scene_addition", "scene_addition2")
+COUNTING_CHOOSER = "scene_chooseLevel_count"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        # Every load is a fresh one from the server: only the offline copy keeps files.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+
+def serve(site):
+    handler = functools.partial(QuietHandler, directory=site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def nodes(tree, pred):
+    out = []
+    stack = [tree]
+    while stack:
+        n = stack.pop()
+        if pred(n):
+            out.append(n)
+        stack.extend(reversed(n.get("children", [])))
+    return out
+
+
+def centre(n):
+    b = n["bounds"]
+    return (b[0] + b[2]) / 2, (b[1] + b[3]) / 2
+
+
+class Page:
+    def __init__(self, driver):
+        self.d = driver
+
+    def state(self):
+        return self.d.execute_script("return window.Module && Module.mmState ? Module.mmState() : null;")
+
+    def wait(self, what, pred, limit=30.0):
+        end = time.monotonic() + limit
+        last = None
+        while time.monotonic() < end:
+            last = self.state()
+            if last and pred(last):
+                return last
+            time.sleep(0.05)
+        raise Failure("waited %.0f s for %s; last scene: %s" % (limit, what, last and last.get("scene")))
+
+    def wait_scene(self, scene, limit=30.0):
+        scenes = scene if isinstance(scene, tuple) else (scene,)
+        return self.wait(scene, lambda s: s.get("scene") in scenes and not s.get("transitioning", False), limit)
+
+    def to_page(self, s, x, y):
+        p = s["page"]
+        return x * p["scale"] + p["offsetX"], y * p["scale"] + p["offsetY"]
+
+    def touch(self, kind, points):
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+    def tap(self, s, node):
+        x, y = self.to_page(s, *centre(node))
+        self.touch("touchStart", [(x, y)])
+        time.sleep(0.05)
+        self.touch("touchEnd", [])
+
+    def tap_where(self, scene_state, pred, what):
+        found = [n for n in nodes(scene_state["tree"], pred) if n.get("touchable") and n.get("visible", True)]
+        check(found, "nothing to tap: " + what)
+        self.tap(scene_state, found[-1])
+
+    def drag(self, s, a, b, steps=12, second_finger=None):
+        x1, y1 = self.to_page(s, *a)
+        x2, y2 = self.to_page(s, *b)
+        extra = [second_finger] if second_finger else []
+        self.touch("touchStart", [(x1, y1)])
+        if extra:
+            self.touch("touchStart", [(x1, y1)] + extra)
+        for i in range(1, steps + 1):
+            k = i / steps
+            self.touch("touchMove", [(x1 + (x2 - x1) * k, y1 + (y2 - y1) * k)] + extra)
+            time.sleep(0.02)
+        self.touch("touchEnd", [])
+
+    def shot(self, shots, name):
+        if shots:
+            self.d.save_screenshot(os.path.join(shots, name))
+
+
+def slots(tree):
+    return nodes(tree, lambda n: "belongTo" in n.get("fields", {}))
+
+
+def tiles(tree):
+    return nodes(tree, lambda n: n.get("touchable") and "id" in n.get("fields", {}) and
+                 "value" in n.get("fields", {}) and "belongTo" not in n.get("fields", {}))
+
+
+def wait_tray(page):
+    """The four tiles at rest at the bottom of the screen."""
+    def resting(s):
+        ts = tiles(s["tree"])
+        rest = s["metrics"]["screenBottom"] - 100
+        return ts and all(abs(t["stageY"] - rest) < 0.01 for t in ts) and not s.get("transitioning", False)
+    return page.wait("the tiles in their tray", resting, 20)
+
+
+def solve_slot(page, belong, second_finger=None):
+    s = page.state()
+    slot = [n for n in slots(s["tree"]) if n["fields"]["belongTo"] == belong]
+    check(slot, "no open slot " + belong)
+    value = slot[0]["fields"]["value"]
+    tile = [t for t in tiles(s["tree"]) if t["fields"]["value"] == value]
+    check(tile, "no tile of value %s" % value)
+    page.drag(s, centre(tile[-1]), centre(slot[0]), second_finger=second_finger)
+    page.wait("slot %s filled" % belong,
+              lambda st: not [n for n in slots(st["tree"]) if n["fields"]["belongTo"] == belong], 5)
+
+
+def press_when_still(page, name, limit=10):
+    """Waits until the named button has slid in, then taps it."""
+    last = [None]
+
+    def still(s):
+        b = nodes(s["tree"], lambda n: n.get("fields", {}).get("name") == name)
+        if not b:
+            return False
+        x = b[0]["stageX"]
+        ok = last[0] is not None and abs(last[0] - x) < 0.01 and x > s["metrics"]["screenLeft"]
+        last[0] = x
+        return ok
+    s = page.wait("the %s button" % name, still, limit)
+    b = nodes(s["tree"], lambda n: n.get("fields", {}).get("name") == name)[0]
+    page.tap(s, b)
+
+
+def full_stars_on(tree, level):
+    tile = nodes(tree, lambda n: n.get("fields", {}).get("levelNum") == level)
+    if not tile:
+        return -1
+    b = tile[0]["bounds"]
+    n = 0
+    for star in nodes(tree, lambda n: n.get("file") == "images/staryellow.png"):
+        x, y = centre(star)
+        n += b[0] < x < b[2] and b[1] < y < b[3] and star["alpha"] == 1.0
+    return n
+
+
+def stars_after(page, what):
+    """The chooser shows three stars on level 1 once its tiles are in place."""
+    try:
+        page.wait("three stars on level 1", lambda st: full_stars_on(st["tree"], 1) == 3, 5)
+    except Failure:
+        record = page.d.execute_script(
+            "try { return Module.FS.readFile('/data/zorblm_levels_addition.json', {encoding: 'utf8'}); }"
+            " catch (e) { return String(e); }")
+        raise Failure("no three stars on level 1 after %s; the stored record: %s" % (what, record))
+
+
+def open_menu(page, url):
+    page.d.get(url)
+    t0 = time.monotonic()
+    s = page.wait_scene(MENU, 60)
+    return s, time.monotonic() - t0
+
+
+def gzip_bytes(site):
+    total = 0
+    for dirpath, _, names in os.walk(site):
+        for name in names:
+            with open(os.path.join(dirpath, name), "rb") as f:
+                total += len(gzip.compress(f.read(), 6))
+    return total
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("site")
+    ap.add_argument("--shots", default="")
+    ap.add_argument("--size", default="1280x800")
+    ap.add_argument("--figures", default="")
+    args = ap.parse_args()
+    w, h = (int(v) for v in args.size.split("x"))
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+
+    server = serve(args.site)
+    url = "http://localhost:%d/" % server.server_address[1]
+    profile = tempfile.mkdtemp(prefix="mathmeadow-web-")
+    figures = {"size": args.size}
+
+    def start_browser():
+        opts = webdriver.ChromeOptions()
+        opts.binary_location = "/usr/bin/chromium"
+        for a in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--mute-audio",
+                  "--user-data-dir=" + profile, "--window-size=%d,%d" % (w, h), "--no-first-run",
+                  "--disable-gpu-sandbox", "--use-gl=angle", "--use-angle=swiftshader"):
+            opts.add_argument(a)
+        opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=opts)
+        d.set_script_timeout(30)
+        # The page's own size: the window's inner size, as a device's screen.
+        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                          {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": True})
+        d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        return d
+
+    driver = start_browser()
+    page = Page(driver)
+    try:
+        # 1. The menu, and how soon its first frame came.
+        s, menu_s = open_menu(page, url)
+        figures["first_menu_frame_s"] = driver.execute_script(
+            "return Module.mmShownAt ? Module.mmShownAt / 1000 : null;")
+        figures["menu_ready_s"] = round(menu_s, 3)
+        check(s["page"]["width"] == w and s["page"]["height"] == h,
+              "the canvas fills the page: %s" % s["page"])
+        time.sleep(1)
+        page.shot(args.shots, "menu.png")
+        figures["menu_frame_ms"] = page.state()["frameMs"]
+
+        # The canvas follows the page: held upright the page asks to be turned, and turned
+        # back the game fills it again.
+        turned = (min(w, h), max(w, h))
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": turned[0], "height": turned[1], "deviceScaleFactor": 1, "mobile": True})
+        page.wait("the canvas upright", lambda st: (st["page"]["width"], st["page"]["height"]) == turned, 5)
+        check(driver.execute_script("return getComputedStyle(document.getElementById('turn')).display;") == "block",
+              "the turn-me picture upright")
+        page.shot(args.shots, "upright.png")
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": True})
+        s = page.wait("the canvas turned back", lambda st: (st["page"]["width"], st["page"]["height"]) == (w, h), 5)
+        check(driver.execute_script("return getComputedStyle(document.getElementById('turn')).display;") == "none",
+              "no turn-me picture in landscape")
+
+        # The music switch: off and on again, as on the desktop.
+        page.tap_where(s, lambda n: n.get("file") == "images/music_on.png" and n.get("visible"), "music on")
+        page.wait("the music off", lambda st: st["music"]["muted"] and st["music"]["paused"], 5)
+        s = page.state()
+        page.tap_where(s, lambda n: n.get("file") == "images/music_off.png" and n.get("visible"), "music off")
+        s = page.wait("the music on", lambda st: not st["music"]["muted"] and st["music"]["playing"], 5)
+
+        # A hidden tab pauses the game, as a minimised window does, and showing it resumes.
+        game_tab = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        time.sleep(0.5)
+        driver.close()
+        driver.switch_to.window(game_tab)
+        s = page.wait("the game resumed", lambda st: not st["paused"], 5)
+        lines = [e["message"] for e in driver.get_log("browser")]
+        check(any("paused: the window is out of sight" in m for m in lines) and any("resumed" in m for m in lines),
+              "the hidden tab paused the game and resumed it")
+
+        # 2. A counting level, seen.
+        page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "counting", "the counting button")
+        s = page.wait_scene(COUNTING_CHOOSER)
+        page.tap_where(s, lambda n: n.get("fields", {}).get("levelNum") == 1, "counting level 1")
+        page.wait(
+            "a counting level", lambda st: st.get("scene", "").startswith("scene_count") and
+            not st.get("transitioning", False))
+        time.sleep(4)  # the numbers slide in
+        page.shot(args.shots, "counting.png")
+        # The browser's back button is the back key: back to the chooser, then the menu.
+        driver.back()
+        page.wait_scene(COUNTING_CHOOSER, 10)
+        driver.back()
+        s = page.wait_scene(MENU, 10)
+
+        # 3. Addition level 1, played through: ten visits of two matches each.
+        page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
+        s = page.wait_scene(CHOOSER)
+        check(full_stars_on(s["tree"], 1) == 0, "no stars before the first visit")
+        page.tap_where(s, lambda n: n.get("fields", {}).get("levelNum") == 1, "addition level 1")
+        for visit in range(1, 11):
+            page.wait_scene(PLAY)
+            wait_tray(page)
+            # A second finger on the back button during the first drag: ignored, so the
+            # drag goes on and the game stays in the level.
+            finger = None
+            if visit == 1:
+                st = page.state()
+                back = nodes(st["tree"], lambda n: n.get("file") == "images/back.png" and n.get("touchable"))
+                check(back, "a back button in the level")
+                finger = page.to_page(st, *centre(back[0]))
+            solve_slot(page, "G2", second_finger=finger)
+            if visit == 1:
+                time.sleep(0.5)
+                check(page.state().get("scene") in PLAY, "the second finger on the back button was ignored")
+            if visit == 1:
+                page.shot(args.shots, "addition-dragged.png")
+                figures["level_frame_ms"] = page.state()["frameMs"]
+            solve_slot(page, "G1")
+            if visit < 10:
+                s = page.wait("heart %d" % visit, lambda st: st["score"]["levelCurrentHeart"] == visit, 5)
+                press_when_still(page, "nextButton" if visit % 2 else "smileyButton")
+                page.wait("the next visit", lambda st, v=visit: st.get("scene") == PLAY[v % 2] or
+                          st.get("transitioning", False), 10)
+        s = page.wait("the level's end", lambda st: st["score"]["levelCurrentHeart"] == 0, 10)
+        figures["heap_bytes_after_level"] = driver.execute_script("return Module.HEAP8 ? Module.HEAP8.length : null;")
+        figures["data_files"] = driver.execute_script("return Module.FS.readdir('/data');")
+        # Right after the level: a reload keeps its stars.
+        s, _ = open_menu(page, url)
+        page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
+        s = page.wait_scene(CHOOSER)
+        stars_after(page, "a reload right after the level")
+
+        # The parents' report at #report, the same page as the desktop's.
+        driver.get("about:blank")  # else only the address's fragment would change
+        driver.get(url + "#report")
+        page.wait_scene(MENU, 60)
+        page.wait("the report", lambda st: driver.execute_script(
+            "return document.getElementById('report').classList.contains('shown');"), 10)
+        html = driver.execute_script("return document.querySelector('#report iframe').srcdoc;")
+        check(html.startswith("<!DOCTYPE html>") and "addition" in html.lower(), "the report shows the level played")
+
+        # 4. The browser ended and started again: the stars are still there.
+        driver.quit()
+        driver = start_browser()
+        page = Page(driver)
+        s, _ = open_menu(page, url)
+        page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
+        page.wait_scene(CHOOSER)
+        stars_after(page, "a restart of the browser")
+
+        # 5. The network gone: the offline copy starts the game.
+        driver.execute_script("return navigator.serviceWorker.ready.then(() => true);")
+        server.shutdown()
+        server.server_close()
+        s, _ = open_menu(page, url)
+        check(s["scene"] == MENU, "the menu offline")
+
+        # 6. A damaged stored record: the game starts, the level is empty again, and the
+        # damaged file is kept aside, as on a disk.
+        driver.execute_script(
+            "Module.FS.writeFile('/data/zorblm_levels_addition.json', '{\"starsOnLevel\": [3, ');"
+            "return new Promise((done) => Module.FS.syncfs(false, (e) => done(String(e || 'ok'))));")
+        s, _ = open_menu(page, url)
+        page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
+        s = page.wait_scene(CHOOSER)
+        check(full_stars_on(s["tree"], 1) == 0, "a damaged record starts empty")
+        kept = [f for f in driver.execute_script("return Module.FS.readdir('/data');")
+                if f.startswith("zorblm_levels_addition.json.corrupt-")]
+        check(kept, "the damaged record is kept aside")
+        figures["gzip_bytes"] = gzip_bytes(args.site)
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    print("web check: passed " + json.dumps(figures))
+    if args.figures:
+        with open(args.figures, "w") as f:
+            json.dump(figures, f, indent=1)
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as e:
+        print("web check: FAILED: %s" % e, file=sys.stderr)
+        sys.exit(1)

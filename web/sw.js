@@ -1,0 +1,23 @@
+// The offline copy: every file of the page is kept at installation, and served from the copy
+// first, so that the game starts with the network off. A new build has a new name for its
+// copy (scripts/web fills in the version and the files), and the old copy is dropped.
+"use strict";
+const COPY = "mathmeadow-@VERSION@";
+const FILES = @FILES@;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(COPY).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(
+    caches.keys()
+      .then((names) => Promise.all(names.filter((n) => n.startsWith("mathmeadow-") && n !== COPY).map((n) => caches.delete(n))))
+      .then(() => self.clients.claim()));
+});
+
+self.addEventListener("fetch", (event) => {
+  if (event.request.method !== "GET") return;
+  event.respondWith(
+    caches.match(event.request, { ignoreSearch: true }).then((hit) => hit || fetch(event.request)));
+});
