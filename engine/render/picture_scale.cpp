@@ -1,13 +1,12 @@
 #include "engine/render/picture_scale.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "engine/display/resources.h"
+#include "engine/render/png_file.h"
 
 namespace engine {
 
@@ -162,44 +161,74 @@ int storedSizeFor(int naturalW, int naturalH, int w, int h) {
     return 1;
 }
 
+namespace {
+
+// Whether every pixel of a 32-bit surface has full alpha in the byte `alphaByte`.
+bool alphaFull(SDL_Surface* s, int alphaByte) {
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w; ++x)
+            if (row[x * 4 + alphaByte] != 255) return false;
+    }
+    return true;
+}
+
+int alphaByteOf(const SDL_PixelFormat* f) {
+    return SDL_BYTEORDER == SDL_LIL_ENDIAN ? f->Ashift / 8 : 3 - f->Ashift / 8;
+}
+
+}  // namespace
+
 ScaledPicture decodeScaled(const std::filesystem::path& file, int w, int h, PictureFormats formats,
                            std::string& error, int storedW, int storedH) {
     ScaledPicture result;
-    // Only a regular file: a FIFO in the tree would block the decoder for ever.
-    std::string why;
-    SDL_RWops* rw = openRegularFile(file, why);
-    if (!rw) {
-        error = why.empty() ? "no such file" : why;
+    PngReader png(file);
+    if (!png.ok()) {
+        error = png.error();
         return result;
     }
-    SDL_Surface* src = IMG_Load_RW(rw, 1);
-    if (!src) {
-        error = IMG_GetError();
-        return result;
-    }
-    if (storedW > 0 && (src->w != storedW || src->h != storedH)) {
-        error = "stored at " + std::to_string(src->w) + "x" + std::to_string(src->h) + ", not " +
+    const PngHeader& head = png.header();
+    if (storedW > 0 && (head.w != storedW || head.h != storedH)) {
+        error = "stored at " + std::to_string(head.w) + "x" + std::to_string(head.h) + ", not " +
                 std::to_string(storedW) + "x" + std::to_string(storedH);
-        SDL_FreeSurface(src);
         return result;
     }
-    // One layout for the scan and the scaling: the decoder's own when it is already that.
-    if (src->format->format != SDL_PIXELFORMAT_RGBA32 && SDL_ISPIXELFORMAT_ALPHA(src->format->format)) {
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(src);
-        if (!rgba) {
-            error = SDL_GetError();
+    result.naturalW = head.w;
+    result.naturalH = head.h;
+    if (w <= 0 || h <= 0) {
+        w = head.w;
+        h = head.h;
+    }
+    if (w == head.w && h == head.h) {
+        // Drawn at its stored size: decoded straight into the layout it is drawn from. A
+        // file without alpha goes into the opaque layout at once; one with an alpha channel
+        // that turns out fully opaque is converted once, so that it blits as a plain copy.
+        SDL_Surface* s = png.decodeInto(head.alpha ? formats.alpha : formats.opaque);
+        if (!s) {
+            error = png.error();
             return result;
         }
-        src = rgba;
+        result.opaque = !head.alpha || alphaFull(s, alphaByteOf(s->format));
+        if (head.alpha && result.opaque) {
+            SDL_Surface* opaque = SDL_ConvertSurfaceFormat(s, formats.opaque, 0);
+            SDL_FreeSurface(s);
+            if (!opaque) {
+                error = SDL_GetError();
+                return result;
+            }
+            s = opaque;
+        }
+        result.surface = s;
+        return result;
     }
-    result.naturalW = src->w;
-    result.naturalH = src->h;
-    result.opaque = surfaceIsOpaque(src);
-    if (w <= 0 || h <= 0) {
-        w = src->w;
-        h = src->h;
+    // Scaled: decoded in the scaler's own layout, read once for the alpha scan and once to
+    // scale, and freed as soon as the scaled copy is made.
+    SDL_Surface* src = png.decodeInto(SDL_PIXELFORMAT_RGBA32);
+    if (!src) {
+        error = png.error();
+        return result;
     }
+    result.opaque = !head.alpha || alphaFull(src, 3);
     result.surface = scaledCopy(src, w, h, result.opaque ? formats.opaque : formats.alpha);
     SDL_FreeSurface(src);
     if (!result.surface) error = SDL_GetError();

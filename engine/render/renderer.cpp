@@ -1,7 +1,6 @@
 #include "engine/render/renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
