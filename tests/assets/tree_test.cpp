@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "support.h"
+
+#include "engine/render/png_file.h"
 #include "tests/support/fixtures.h"
 
 namespace assettest {
@@ -126,20 +128,21 @@ TEST(AssetTree, EveryListedFileLoads) {
         SCOPED_TRACE(p);
         ASSERT_TRUE(fs::is_regular_file(assetDir() / p)) << "not generated";
         if (p.ends_with(".png") || p.ends_with(".svg")) {
-            SurfacePtr s(IMG_Load((assetDir() / p).c_str()));
-            EXPECT_NE(s, nullptr) << IMG_GetError();
+            std::string why;
+            SurfacePtr s = loadRgba(p, &why);
+            EXPECT_NE(s, nullptr) << why;
             // A smaller stored size is its picture's sides divided and rounded up, as the game
             // expects to find it.
             if (auto [base, divisor] = storedSizeOf(p); divisor > 1 && s) {
-                SurfacePtr full(IMG_Load((assetDir() / base).c_str()));
+                SurfacePtr full = loadRgba(base);
                 ASSERT_NE(full, nullptr) << base;
                 EXPECT_EQ(s->w, (full->w + divisor - 1) / divisor);
                 EXPECT_EQ(s->h, (full->h + divisor - 1) / divisor);
             }
         } else {
             ASSERT_TRUE(p.ends_with(".mp3"));
-            ChunkPtr c = loadSound(p);
-            EXPECT_NE(c, nullptr) << Mix_GetError();
+            std::string why;
+            EXPECT_NE(loadSound(p, &why), nullptr) << why;
         }
     }
 }
@@ -241,8 +244,9 @@ TEST(AssetGenerator, ContactSheetsShowEveryPicture) {
     int sheets = 0;
     for (std::string line; std::getline(out, line);) {
         SCOPED_TRACE(line);
-        SurfacePtr s(IMG_Load(line.c_str()));
-        ASSERT_NE(s, nullptr);
+        std::string why;
+        SurfacePtr s(engine::readPng(line, SDL_PIXELFORMAT_RGBA32, why));
+        ASSERT_NE(s, nullptr) << why;
         EXPECT_GT(s->w, 1000);
         ++sheets;
     }
