@@ -134,7 +134,8 @@ void Audio::settle(SoundHandle handle) {
         c.lengthMs = sound->durationMs;
         if (!mixer_ || !sound->pcm || c.run == Run::Free) continue;
         // Joins where the channel now is, and with what is left of its fade.
-        const double gone = std::max((c.run == Run::Paused ? c.pausedAtMs : now) - c.startMs - c.pausedForMs, 0.0);
+        const double gone =
+            std::max((c.run == Run::Paused ? c.pausedAtMs : now) - c.startMs - c.pausedForMs, 0.0);
         const double fade = c.fadeInMs - gone;
         mixer_->play(ch, sound->pcm, c.loops, fade >= 1 ? fade : 0,
                      static_cast<std::size_t>(gone * kMixRate / 1000));
@@ -213,8 +214,10 @@ int Audio::play(SoundHandle handle, PlayOptions options) {
     if (mixer_) {
         // A stream not decoded yet joins when it is; a silent sound still replaces what was
         // there.
-        if (sound->pending || !sound->pcm) mixer_->halt(ch);
-        else mixer_->play(ch, sound->pcm, loops, fadeMs);
+        if (sound->pending || !sound->pcm)
+            mixer_->halt(ch);
+        else
+            mixer_->play(ch, sound->pcm, loops, fadeMs);
     }
 
     if (started_.size() >= kStartedLimit) started_.erase(started_.begin());

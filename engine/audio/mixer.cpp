@@ -65,7 +65,8 @@ void Mixer::mix(std::int16_t* out, int frames) {
         for (int f = 0; f < frames;) {
             // Unity gain as 65536, so that a block is integer work; the fade is linear.
             std::int64_t gain = std::llround(v.volume * 65536);
-            if (v.fadeDone < v.fadeFrames) gain = gain * std::int64_t(v.fadeDone) / std::int64_t(v.fadeFrames);
+            if (v.fadeDone < v.fadeFrames)
+                gain = gain * std::int64_t(v.fadeDone) / std::int64_t(v.fadeFrames);
             const std::size_t run = std::min<std::size_t>(std::size_t(frames - f), length - v.at);
             // Within a fade the gain moves every frame; outside it, a whole run shares one.
             const std::size_t step = v.fadeDone < v.fadeFrames ? 1 : run;

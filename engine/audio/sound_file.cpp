@@ -84,7 +84,8 @@ bool decodeWav(const std::vector<unsigned char>& bytes, Pcm& pcm, std::string& e
     }
     // Whatever the file's sample format, 16-bit at its own rate first.
     SDL_AudioCVT cvt;
-    int rc = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels, spec.freq);
+    int rc = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels,
+                               spec.freq);
     if (rc < 0) {
         error = SDL_GetError();
         SDL_FreeWAV(data);

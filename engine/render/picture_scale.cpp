@@ -160,8 +160,10 @@ SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format, bo
     if (out) {
         SDL_LockSurface(rgba);
         SDL_LockSurface(out);
-        if (opaque) boxFilter<3>(rgba, out);
-        else boxFilter<4>(rgba, out);
+        if (opaque)
+            boxFilter<3>(rgba, out);
+        else
+            boxFilter<4>(rgba, out);
         SDL_UnlockSurface(out);
         SDL_UnlockSurface(rgba);
     }

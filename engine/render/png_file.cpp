@@ -83,8 +83,8 @@ PngReader::PngReader(const std::filesystem::path& file) {
     // A damaged header can claim any size: refused before anything is made for it.
     if (image.width < 1 || image.height < 1 || image.width > png_uint_32(MAX_PICTURE_SIDE) ||
         image.height > png_uint_32(MAX_PICTURE_SIDE)) {
-        error_ = "claims " + std::to_string(image.width) + "x" + std::to_string(image.height) + ", not 1 to " +
-                 std::to_string(MAX_PICTURE_SIDE) + " a side";
+        error_ = "claims " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                 ", not 1 to " + std::to_string(MAX_PICTURE_SIDE) + " a side";
         return;
     }
     header_ = {int(image.width), int(image.height), (image.format & PNG_FORMAT_FLAG_ALPHA) != 0};
@@ -98,6 +98,11 @@ PngReader::~PngReader() {
 
 SDL_Surface* PngReader::decodeInto(std::uint32_t format) {
     if (!ok()) return nullptr;
+    if (decoded_) {
+        error_ = "decoded once already";
+        return nullptr;
+    }
+    decoded_ = true;
     const png_uint_32 layout = pngLayoutOf(format);
     if (!layout) {
         error_ = std::string("no PNG layout for ") + SDL_GetPixelFormatName(format);

@@ -41,6 +41,7 @@ class PngReader {
     State* state_ = nullptr;
     PngHeader header_;
     std::string error_;
+    bool decoded_ = false;
 };
 
 // The whole file decoded in `format` (see decodeInto); nullptr with `error` set.

@@ -1,8 +1,5 @@
 #include "support.h"
 
-#include "engine/render/png_file.h"
-#include "tests/support/fixtures.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "engine/render/png_file.h"
+#include "tests/support/fixtures.h"
 
 namespace assettest {
 
@@ -126,7 +126,8 @@ std::vector<std::int16_t> samplesOf(const engine::Pcm& pcm) {
     std::vector<std::int16_t> mono(pcm.frames());
     for (std::size_t f = 0; f < mono.size(); ++f) {
         int sum = 0;
-        for (int c = 0; c < pcm.channels; ++c) sum += pcm.samples[f * std::size_t(pcm.channels) + std::size_t(c)];
+        for (int c = 0; c < pcm.channels; ++c)
+            sum += pcm.samples[f * std::size_t(pcm.channels) + std::size_t(c)];
         mono[f] = std::int16_t(sum / pcm.channels);
     }
     return mono;

@@ -11,9 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "support.h"
-
 #include "engine/render/png_file.h"
+#include "support.h"
 #include "tests/support/fixtures.h"
 
 namespace assettest {

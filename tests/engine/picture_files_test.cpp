@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/display/resources.h"
-#include "tests/support/fixtures.h"
 #include "engine/render/png_file.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 

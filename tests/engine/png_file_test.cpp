@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 // w x h pixels, each of its own colour and, with `alpha`, of its own transparency.
 SDL_Surface* pattern(int w, int h, bool alpha) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Uint8 a = alpha ? Uint8(40 + 13 * x + 7 * y) : 255;

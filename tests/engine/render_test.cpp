@@ -5,10 +5,10 @@
 #include <map>
 
 #include "engine/render/picture_scale.h"
+#include "engine/render/png_file.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_choice.h"
 #include "engine_test_util.h"
-#include "engine/render/png_file.h"
 
 using namespace engine;
 using enginetest::RuntimeTest;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fixtures.h"
 #include "engine/render/png_file.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "chooser_test_util.h"
 #include "engine/display/display.h"
+#include "engine/render/png_file.h"
 #include "progress/level_grid.h"
 #include "progress/level_manager.h"
-#include "engine/render/png_file.h"
 
 using mmtest::countSound;
 using mmtest::screenOf;

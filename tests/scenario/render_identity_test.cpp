@@ -10,10 +10,10 @@
 
 #include "app/my_score.h"
 #include "app/scene_names.h"
+#include "engine/render/png_file.h"
 #include "engine/render/renderer.h"
 #include "tests/scenario/drag_match_player.h"
 #include "tests/support/test_app.h"
-#include "engine/render/png_file.h"
 
 namespace {
 
