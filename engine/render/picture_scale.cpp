@@ -176,6 +176,11 @@ std::string storedSizeFile(const std::string& file, int divisor) {
     return file.substr(0, file.size() - 4) + (divisor == 2 ? ".half.png" : ".quarter.png");
 }
 
+std::string drawnSizeFile(const std::string& file, int w, int h) {
+    if (w <= 0 || h <= 0 || !file.ends_with(".png")) return file;
+    return file.substr(0, file.size() - 4) + "." + std::to_string(w) + "x" + std::to_string(h) + ".png";
+}
+
 int storedSizeFor(int naturalW, int naturalH, int w, int h) {
     if (w <= 0 || h <= 0) return 1;
     for (int divisor : {4, 2})

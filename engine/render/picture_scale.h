@@ -32,6 +32,9 @@ SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format, bo
 // divisor of the smallest stored size at or above w x h pixels.
 std::string storedSizeFile(const std::string& file, int divisor);
 int storedSizeFor(int naturalW, int naturalH, int w, int h);
+// A picture that fills the window is also stored at the window sizes it is drawn at most, as
+// "NAME.WxH.png": the file for exactly w x h pixels, there or not.
+std::string drawnSizeFile(const std::string& file, int w, int h);
 
 // Decodes the picture file and returns it at w x h pixels in its format (opaque or alpha,
 // as the picture is), keeping the full-size decode only as long as the scaling needs it.

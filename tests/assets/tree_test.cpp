@@ -104,7 +104,18 @@ std::pair<std::string, int> storedSizeOf(const std::string& p) {
     for (auto [suffix, divisor] : {std::pair{".half.png", 2}, std::pair{".quarter.png", 4}})
         if (p.ends_with(suffix))
             return {p.substr(0, p.size() - std::string(suffix).size()) + ".png", divisor};
+    std::smatch m;
+    static const std::regex drawn(R"((.*)\.([0-9]+)x([0-9]+)\.png)");
+    if (std::regex_match(p, m, drawn)) return {m[1].str() + ".png", 0};
     return {p, 1};
+}
+
+// The size in a drawn-size file's name ("x.1024x768.png").
+std::pair<int, int> drawnSizeOf(const std::string& p) {
+    std::smatch m;
+    static const std::regex drawn(R"(.*\.([0-9]+)x([0-9]+)\.png)");
+    if (!std::regex_match(p, m, drawn)) return {0, 0};
+    return {std::stoi(m[1].str()), std::stoi(m[2].str())};
 }
 
 TEST(AssetTree, ListIsExactlyTheGamesInventory) {
@@ -137,6 +148,14 @@ TEST(AssetTree, EveryListedFileLoads) {
                 ASSERT_NE(full, nullptr) << base;
                 EXPECT_EQ(s->w, (full->w + divisor - 1) / divisor);
                 EXPECT_EQ(s->h, (full->h + divisor - 1) / divisor);
+            } else if (divisor == 0 && s) {
+                // One stored at a size it is drawn at: that size, smaller than its picture.
+                const auto [w, h] = drawnSizeOf(p);
+                EXPECT_EQ(s->w, w);
+                EXPECT_EQ(s->h, h);
+                SurfacePtr full = loadRgba(base);
+                ASSERT_NE(full, nullptr) << base;
+                EXPECT_TRUE(w < full->w || h < full->h);
             }
         } else {
             ASSERT_TRUE(p.ends_with(".mp3"));
