@@ -2,8 +2,6 @@
 // family differ, and that a few carry the meaning their colour must give.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
