@@ -144,6 +144,12 @@ std::vector<StoredSize> storedSizes(const PictureEntry& entry) {
         std::isdigit(static_cast<unsigned char>(entry.path[numbers.size()])))
         return out;
     const std::string stem = entry.path.substr(0, entry.path.size() - 4);  // without ".png"
+    // The background fills the window: it is also stored at the window sizes it is drawn at
+    // most, the canvas and the default window, so that the first frame decodes it with no
+    // scaling at all.
+    if (entry.path == "images/background.png")
+        for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 720}})
+            out.push_back({stem + "." + std::to_string(w) + "x" + std::to_string(h) + ".png", w, h});
     for (auto [divisor, name] : {std::pair{2, ".half.png"}, std::pair{4, ".quarter.png"}}) {
         const int w = (entry.width + divisor - 1) / divisor, h = (entry.height + divisor - 1) / divisor;
         if (w < 48 || h < 48) break;

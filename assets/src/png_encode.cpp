@@ -57,24 +57,34 @@ std::vector<std::uint8_t> encodePng(cairo_surface_t* surface) {
         }
     }
 
-    std::vector<std::uint8_t> bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) throw std::runtime_error("libpng: out of memory");
-    if (setjmp(png_jmpbuf(png))) {
+    // The game's pictures are flat colours and smooth edges: unfiltered rows compress to long
+    // runs, which inflate two to three times faster than what the adaptive filters leave
+    // (and often into fewer bytes). The adaptive choice is kept only where it is far smaller.
+    auto encodeWith = [&](int filters) {
+        std::vector<std::uint8_t> bytes;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info) throw std::runtime_error("libpng: out of memory");
+        if (setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            throw std::runtime_error("libpng: encoding failed");
+        }
+        png_set_write_fn(png, &bytes, appendBytes, noFlush);
+        png_set_compression_level(png, 9);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+        png_set_IHDR(png, info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            png_write_row(png, pixels.data() + static_cast<size_t>(y) * width * channels);
+        }
+        png_write_end(png, nullptr);
         png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("libpng: encoding failed");
-    }
-    png_set_write_fn(png, &bytes, appendBytes, noFlush);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, pixels.data() + static_cast<size_t>(y) * width * channels);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+        return bytes;
+    };
+    std::vector<std::uint8_t> bytes = encodeWith(PNG_FILTER_NONE);
+    std::vector<std::uint8_t> adaptive = encodeWith(PNG_ALL_FILTERS);
+    if (adaptive.size() * 5 < bytes.size() * 4) bytes = std::move(adaptive);
     return bytes;
 }
 

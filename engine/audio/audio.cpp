@@ -1,18 +1,15 @@
 #include "engine/audio/audio.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <system_error>
 #include <utility>
 
 namespace engine {
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kBufferFrames = 1024;  // ~23 ms: taps on a button should feel instant
 
 std::string sdlError() {
@@ -22,92 +19,47 @@ std::string sdlError() {
 
 }  // namespace
 
-void Audio::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
-    Mix_FreeChunk(chunk);
-}
-
 Audio::Audio(Backend backend, std::filesystem::path assetRoot, std::function<double()> now,
              std::function<void(const std::string&)> log)
     : root_(std::move(assetRoot)), now_(std::move(now)), log_(std::move(log)), channels_(kChannels) {
     if (!now_) now_ = [] { return static_cast<double>(SDL_GetTicks64()); };
-    if (backend == Backend::Device) {
-        openDevice();
-    } else if (std::string why = openDecoder(); !why.empty()) {
-        say("audio: cannot measure sound lengths (" + why + "), every sound counts as length 0");
-    }
+    // Headless needs no SDL audio at all: sounds are decoded by our own code, so their
+    // lengths are the same with a sound card or without.
+    if (backend == Backend::Device) openDevice();
 }
 
 Audio::~Audio() {
-    if (device_) {
-        for (int ch = 1; ch <= kChannels; ++ch) Mix_HaltChannel(ch - 1);
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);  // its thread stops before the mixer goes
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    sounds_.clear();  // chunks must go while the mixer is still open
-    if (ownMixer_) Mix_CloseAudio();
-    if (ownSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void Audio::openDevice() {
     std::string why;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         why = sdlError();
-    } else if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) < 0) {
-        why = sdlError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
-        ownSubsystem_ = ownMixer_ = device_ = decoder_ = true;
-        Mix_AllocateChannels(kChannels);
-        Mix_Volume(-1, MIX_MAX_VOLUME);
-        // SDL_mixer marks a paused channel with SDL's tick count, so a pause
-        // during tick 0 (SDL's clock starts at init) would not take.
-        while (SDL_GetTicks() == 0) SDL_Delay(1);
-        return;
-    }
-    // Silent from here on, but the channel clock still needs real lengths.
-    std::string line = "audio: no sound device (" + why + "), running silent";
-    if (std::string undecodable = openDecoder(); !undecodable.empty()) {
-        line += "; sound lengths unknown (" + undecodable + ")";
-    }
-    say(line);
-}
-
-// Opens SDL_mixer on SDL's "dummy" driver: it accepts any format, needs no
-// hardware and outputs nothing, yet lets Mix_LoadWAV decode files exactly as
-// a real device would, so silent runs get the same lengths.
-std::string Audio::openDecoder() {
-    if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
-        // Someone else's mixer is open; decoding through it makes no sound.
-        decoder_ = true;
-        return {};
-    }
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
-        const char* driver = SDL_GetCurrentAudioDriver();
-        if (!driver || std::string(driver) != "dummy") {
-            return std::string("SDL audio already runs on driver '") + (driver ? driver : "?") +
-                   "', which could make sound";
+        mixer_ = std::make_unique<Mixer>(kChannels);
+        SDL_AudioSpec want{};
+        want.freq = kMixRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = kBufferFrames;
+        want.callback = Mixer::callback;
+        want.userdata = mixer_.get();
+        // No changes allowed: SDL converts to whatever the card takes.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (device_ != 0) {
+            SDL_PauseAudioDevice(device_, 0);
+            return;
         }
-    }
-
-    // Force the driver for this one initialisation only, whatever
-    // SDL_AUDIODRIVER says, then hand the hint back.
-    std::optional<std::string> setByCode;
-    const char* env = SDL_getenv(SDL_HINT_AUDIODRIVER);
-    if (const char* hint = SDL_GetHint(SDL_HINT_AUDIODRIVER); hint && (!env || std::string(hint) != env)) {
-        setByCode = hint;
-    }
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    const int initialised = SDL_InitSubSystem(SDL_INIT_AUDIO);
-    std::string why = initialised < 0 ? sdlError() : std::string();
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (setByCode) SDL_SetHint(SDL_HINT_AUDIODRIVER, setByCode->c_str());
-    if (initialised < 0) return why;
-
-    if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) < 0) {
         why = sdlError();
+        mixer_.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return why;
     }
-    ownSubsystem_ = ownMixer_ = decoder_ = true;
-    return {};
+    // Silent from here on; the channel clock still gets real lengths from the decoder.
+    say("audio: no sound device (" + why + "), running silent");
 }
 
 SoundHandle Audio::loadSound(const std::string& file) {
@@ -140,11 +92,10 @@ SoundHandle Audio::load(const std::string& file, bool defer) {
     sound.loaded = true;
     sound.file = file;
     sound.durationMs = 0;
-    sound.chunk.reset();
+    sound.pcm.reset();
     sound.pending = false;
     ++loaded_;
-    // Without a decoder, lengths are unknown; that was logged once at start-up.
-    if (found && decoder_) {
+    if (found) {
         if (defer) {
             sound.pending = true;
             ++pending_;
@@ -156,22 +107,15 @@ SoundHandle Audio::load(const std::string& file, bool defer) {
 }
 
 void Audio::decode(Sound& sound) {
-    const std::filesystem::path path = root_ / sound.file;
-    Mix_Chunk* raw = Mix_LoadWAV(path.string().c_str());
-    if (!raw) {
-        say("audio: cannot load " + sound.file + " (" + sdlError() + "), it will play silently");
+    std::string why;
+    std::shared_ptr<const Pcm> pcm = decodeSoundFile(root_ / sound.file, why);
+    if (!pcm) {
+        say("audio: cannot load " + sound.file + " (" + why + "), it will play silently");
         return;
     }
-    ChunkPtr chunk(raw);
-    int rate = 0;
-    int outChannels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&rate, &format, &outChannels);
-    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(format) / 8 * static_cast<Uint32>(outChannels);
-    const Uint32 frames = frameBytes ? chunk->alen / frameBytes : 0;
-    if (rate > 0) sound.durationMs = frames * 1000.0 / rate;
-    // The mixer refuses empty chunks; without a device there is nothing to keep.
-    if (device_ && frames > 0) sound.chunk = std::move(chunk);
+    sound.durationMs = pcm->durationMs();
+    // Without a device there is nothing to keep but the length.
+    if (device_ != 0 && pcm->frames() > 0) sound.pcm = std::move(pcm);
 }
 
 // Decodes a stream that was left for later, and starts on the sound card the channels
@@ -188,14 +132,14 @@ void Audio::settle(SoundHandle handle) {
         if (!c.startPending || !(c.sound == handle)) continue;
         c.startPending = false;
         c.lengthMs = sound->durationMs;
-        if (!device_ || !sound->chunk || c.run == Run::Free) continue;
-        const double gone = (c.run == Run::Paused ? c.pausedAtMs : now) - c.startMs - c.pausedForMs;
-        const double fade = c.fadeInMs - std::max(gone, 0.0);
-        const int rc = fade >= 1 ? Mix_FadeInChannel(ch - 1, sound->chunk.get(), c.loops,
-                                                     static_cast<int>(std::lround(fade)))
-                                 : Mix_PlayChannel(ch - 1, sound->chunk.get(), c.loops);
-        if (rc < 0) say("audio: device refused " + sound->file + " (" + sdlError() + ")");
-        else if (c.run == Run::Paused) Mix_Pause(ch - 1);
+        if (!mixer_ || !sound->pcm || c.run == Run::Free) continue;
+        // Joins where the channel now is, and with what is left of its fade.
+        const double gone =
+            std::max((c.run == Run::Paused ? c.pausedAtMs : now) - c.startMs - c.pausedForMs, 0.0);
+        const double fade = c.fadeInMs - gone;
+        mixer_->play(ch, sound->pcm, c.loops, fade >= 1 ? fade : 0,
+                     static_cast<std::size_t>(gone * kMixRate / 1000));
+        if (c.run == Run::Paused) mixer_->pause(ch);
     }
 }
 
@@ -267,17 +211,13 @@ int Audio::play(SoundHandle handle, PlayOptions options) {
     c.startPending = sound->pending;
     c.fadeInMs = fadeMs;
 
-    if (device_) {
-        if (sound->pending) {
-            Mix_HaltChannel(ch - 1);  // what was there stops now; the stream joins when decoded
-        } else if (sound->chunk) {
-            const int rc = fadeMs > 0 ? Mix_FadeInChannel(ch - 1, sound->chunk.get(), loops,
-                                                          static_cast<int>(std::lround(fadeMs)))
-                                      : Mix_PlayChannel(ch - 1, sound->chunk.get(), loops);
-            if (rc < 0) say("audio: device refused " + sound->file + " (" + sdlError() + ")");
-        } else {
-            Mix_HaltChannel(ch - 1);  // a silent sound still replaces what was there
-        }
+    if (mixer_) {
+        // A stream not decoded yet joins when it is; a silent sound still replaces what was
+        // there.
+        if (sound->pending || !sound->pcm)
+            mixer_->halt(ch);
+        else
+            mixer_->play(ch, sound->pcm, loops, fadeMs);
     }
 
     if (started_.size() >= kStartedLimit) started_.erase(started_.begin());
@@ -288,20 +228,8 @@ int Audio::play(SoundHandle handle, PlayOptions options) {
 void Audio::stop(int channel) {
     if (!validChannel(channel)) return;
     // Halt the device even if our clock says the sound is over: its tail may still ring.
-    if (device_) {
-        Mix_HaltChannel(channel - 1);
-        syncVolume(channel);  // halting a fade puts back the volume from before it
-    }
+    if (mixer_) mixer_->halt(channel);
     release(channel);
-}
-
-// SDL_mixer ends a fade-in by restoring the volume the channel had when it
-// started, dropping any setVolume() made meanwhile; ours is the one that counts.
-void Audio::syncVolume(int channel) {
-    const int wanted = static_cast<int>(std::lround(channels_[channel - 1].volume * MIX_MAX_VOLUME));
-    if (Mix_FadingChannel(channel - 1) == MIX_NO_FADING && Mix_Volume(channel - 1, -1) != wanted) {
-        Mix_Volume(channel - 1, wanted);
-    }
 }
 
 void Audio::pause(int channel) {
@@ -311,7 +239,7 @@ void Audio::pause(int channel) {
     Channel& c = channels_[channel - 1];
     c.run = Run::Paused;
     c.pausedAtMs = now;
-    if (device_) Mix_Pause(channel - 1);
+    if (mixer_) mixer_->pause(channel);
 }
 
 void Audio::resume(int channel) {
@@ -320,7 +248,7 @@ void Audio::resume(int channel) {
     if (c.run != Run::Paused) return;
     c.pausedForMs += now_() - c.pausedAtMs;
     c.run = Run::Playing;
-    if (device_) Mix_Resume(channel - 1);
+    if (mixer_) mixer_->resume(channel);
 }
 
 bool Audio::isChannelPlaying(int channel) const {
@@ -335,7 +263,7 @@ void Audio::setVolume(double volume, int channel) {
     if (!validChannel(channel)) return;
     volume = volume > 0 ? std::min(volume, 1.0) : 0.0;  // NaN lands on 0
     channels_[channel - 1].volume = volume;
-    if (device_) Mix_Volume(channel - 1, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+    if (mixer_) mixer_->setVolume(channel, volume);
 }
 
 double Audio::getVolume(int channel) const {
@@ -348,7 +276,7 @@ void Audio::dispose(SoundHandle handle) {
     for (int ch = 1; ch <= kChannels; ++ch) {
         if (channels_[ch - 1].run != Run::Free && channels_[ch - 1].sound == handle) stop(ch);
     }
-    sound->chunk.reset();
+    sound->pcm.reset();
     if (sound->pending) --pending_;
     sound->pending = false;
     sound->loaded = false;
@@ -376,7 +304,6 @@ void Audio::update() {
     const double now = now_();
     for (int ch = 1; ch <= kChannels; ++ch) {
         if (ended(channels_[ch - 1], now)) release(ch);
-        if (device_) syncVolume(ch);
     }
 }
 
@@ -389,6 +316,10 @@ ChannelState Audio::channelState(int channel) const {
     const Run run = runOf(channel, now_());
     const Channel& c = channels_[channel - 1];
     return {run == Run::Playing, run == Run::Paused, c.volume, run == Run::Free ? std::string() : c.file};
+}
+
+MixerVoice Audio::deviceVoice(int channel) const {
+    return mixer_ ? mixer_->voice(channel) : MixerVoice{.volume = 0};
 }
 
 void Audio::say(const std::string& line) const {

@@ -4,11 +4,11 @@
 //
 // The channel bookkeeping below is ours, driven by the game clock: a headless
 // run and a run with a sound card see exactly the same channel states, frame
-// for frame. With a device, SDL_mixer mirrors every change on the same
-// channel number and does the actual playing.
+// for frame. With a device, our Mixer mirrors every change on the same
+// channel number and SDL's audio thread plays what it mixes.
 //
-// Single-threaded: call everything from the frame loop. SDL_mixer is global
-// to the process, so keep one Audio alive at a time.
+// Call everything from the frame loop. A device is opened through SDL's
+// audio subsystem, so keep one Audio with a device alive at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-struct Mix_Chunk;
+#include "engine/audio/mixer.h"
 
 namespace engine {
 
@@ -76,8 +76,8 @@ class Audio {
     // A short effect. A file that is missing or won't decode logs one line and
     // yields a valid handle that plays silently with length 0.
     SoundHandle loadSound(const std::string& file);
-    // The background music. Decoded whole like an effect (a minute of stereo
-    // is ~10 MB), so it plays, loops and pauses on an ordinary channel; but
+    // The background music. Decoded whole like an effect (a minute of mono
+    // is ~5 MB), so it plays, loops and pauses on an ordinary channel; but
     // not at once: finishLoading() or the first call that needs its length
     // decodes it, so that the start need not wait for it. Played endlessly
     // before then, its channel plays (pauses, takes volumes) as usual and the
@@ -109,8 +109,7 @@ class Audio {
     // Length of one pass in ms; 0 for silent or stale handles.
     double durationMs(SoundHandle sound);
 
-    // Once per frame: retires channels whose sound has ended and puts back
-    // volumes the device dropped at the end of a fade-in. Queries and play()
+    // Once per frame: retires channels whose sound has ended. Queries and play()
     // already judge by the clock, so a channel reads free the moment its
     // sound ends, whether or not update() ran since.
     void update();
@@ -121,21 +120,18 @@ class Audio {
     int channelCount() const { return kChannels; }
 
     // True when no sound card plays (headless, or the device failed to open).
-    bool silent() const { return !device_; }
+    bool silent() const { return device_ == 0; }
+    // What the sound card's mixer holds on a channel; all false when silent.
+    MixerVoice deviceVoice(int channel) const;
 
   private:
-    struct ChunkDeleter {
-        void operator()(Mix_Chunk* chunk) const;
-    };
-    using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
-
     struct Sound {
         std::uint32_t generation = 1;
         bool loaded = false;
         std::string file;
         double durationMs = 0;
-        ChunkPtr chunk;        // only with a device
-        bool pending = false;  // a stream not decoded yet
+        std::shared_ptr<const Pcm> pcm;  // only with a device
+        bool pending = false;            // a stream not decoded yet
     };
 
     enum class Run { Free, Playing, Paused };
@@ -154,7 +150,6 @@ class Audio {
     };
 
     void openDevice();
-    std::string openDecoder();
     SoundHandle load(const std::string& file, bool defer = false);
     void decode(Sound& sound);
     void settle(SoundHandle handle);
@@ -164,16 +159,13 @@ class Audio {
     Run runOf(int channel, double now) const;
     bool validChannel(int channel) const;
     void release(int channel);
-    void syncVolume(int channel);
     void say(const std::string& line) const;
 
     std::filesystem::path root_;
     std::function<double()> now_;
     std::function<void(const std::string&)> log_;
-    bool device_ = false;        // SDL_mixer plays through a real driver
-    bool decoder_ = false;       // SDL_mixer is open (device or dummy) to decode
-    bool ownMixer_ = false;      // we opened SDL_mixer and must close it
-    bool ownSubsystem_ = false;  // we hold a reference on SDL's audio subsystem
+    std::unique_ptr<Mixer> mixer_;  // only with a device
+    std::uint32_t device_ = 0;      // SDL's audio device, 0 when silent
     std::vector<Sound> sounds_;
     std::vector<std::uint32_t> freeSlots_;
     std::size_t loaded_ = 0;

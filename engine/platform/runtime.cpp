@@ -1,7 +1,6 @@
 #include "engine/platform/runtime.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "engine/platform/quit_signal.h"
 #include "engine/platform/window_icon.h"
 #include "engine/platform/window_size.h"
+#include "engine/render/png_file.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -23,30 +23,6 @@ namespace engine {
 namespace {
 Runtime* gCurrent = nullptr;
 std::uint64_t gRuns = 0;
-
-// An SDL stream that appends whatever is written to a string.
-bool encodePng(SDL_Surface* surface, std::string& out) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return false;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &out;
-    rw->size = [](SDL_RWops* c) -> Sint64 {
-        return Sint64(static_cast<std::string*>(c->hidden.unknown.data1)->size());
-    };
-    rw->seek = [](SDL_RWops* c, Sint64, int) -> Sint64 {
-        return Sint64(static_cast<std::string*>(c->hidden.unknown.data1)->size());
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t n) -> size_t {
-        static_cast<std::string*>(c->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
-        return n;
-    };
-    rw->close = [](SDL_RWops* c) -> int {
-        SDL_FreeRW(c);
-        return 0;
-    };
-    return IMG_SavePNG_RW(surface, rw, 1) == 0 && !out.empty();
-}
 
 std::string keyName(SDL_Keycode k) {
     switch (k) {
@@ -609,9 +585,9 @@ bool Runtime::screenshot(const std::filesystem::path& png, std::string* error) {
         return false;
     }
     // Encoded in memory first, so that nothing touches the file until the picture is whole.
-    std::string bytes;
-    if (!encodePng(offSurface_, bytes)) {
-        if (error) *error = std::string("cannot encode the screenshot: ") + IMG_GetError();
+    std::string bytes, why;
+    if (!encodePng(offSurface_, bytes, why)) {
+        if (error) *error = "cannot encode the screenshot: " + why;
         return false;
     }
     if (std::string why = writeWholeFile(png, bytes); !why.empty()) {

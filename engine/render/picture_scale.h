@@ -22,8 +22,9 @@ bool surfaceIsOpaque(SDL_Surface* s);
 
 // A copy of `src` at w x h pixels in `format`. Shrinking averages the source pixels each
 // target pixel covers (in premultiplied alpha, so that edges take no dark fringe);
-// enlarging mixes the nearest ones by the area they cover. Nullptr when out of memory.
-SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format);
+// enlarging mixes the nearest ones by the area they cover. `opaque`: the caller knows every
+// pixel of `src` is opaque, which spares the alpha arithmetic. Nullptr when out of memory.
+SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format, bool opaque = false);
 
 // A picture is also stored at a half and a quarter of its natural size (each side rounded
 // up), as "NAME.half.png" and "NAME.quarter.png" beside "NAME.png", so that a picture drawn
@@ -31,6 +32,9 @@ SDL_Surface* scaledCopy(SDL_Surface* src, int w, int h, std::uint32_t format);
 // divisor of the smallest stored size at or above w x h pixels.
 std::string storedSizeFile(const std::string& file, int divisor);
 int storedSizeFor(int naturalW, int naturalH, int w, int h);
+// A picture that fills the window is also stored at the window sizes it is drawn at most, as
+// "NAME.WxH.png": the file for exactly w x h pixels, there or not.
+std::string drawnSizeFile(const std::string& file, int w, int h);
 
 // Decodes the picture file and returns it at w x h pixels in its format (opaque or alpha,
 // as the picture is), keeping the full-size decode only as long as the scaling needs it.

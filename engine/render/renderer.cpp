@@ -1,7 +1,6 @@
 #include "engine/render/renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -335,7 +334,10 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
     // missing or damaged leaves the picture's own file.
     if (auto natural = res_.imageSize(file); natural && w > 0 && h > 0) {
         const int nw = int(natural->w), nh = int(natural->h);
-        if (int d = storedSizeFor(nw, nh, w, h); d > 1)
+        // Stored at exactly the size drawn (a picture that fills the window): no scaling at all.
+        if (w < nw || h < nh)
+            p = decodeScaled(res_.resolve(drawnSizeFile(file, w, h)), w, h, formats_, error, w, h);
+        if (int d = storedSizeFor(nw, nh, w, h); !p.surface && d > 1)
             p = decodeScaled(res_.resolve(storedSizeFile(file, d)), w, h, formats_, error, (nw + d - 1) / d,
                              (nh + d - 1) / d);
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,11 +72,14 @@ std::optional<Size> naturalSize(const std::string& p) {
     return std::nullopt;
 }
 
-// The pictures themselves; their smaller stored sizes are held to them in the tree's tests.
+// The pictures themselves; their smaller stored sizes (".half", ".quarter" and the sizes a
+// picture is drawn at, ".1024x768") are held to them in the tree's tests.
 std::vector<std::string> pictures() {
+    static const std::regex drawnSize(R"(.*\.[0-9]+x[0-9]+\.png)");
     std::vector<std::string> out;
     for (const auto& p : listedPaths()) {
-        if (p.ends_with(".png") && !p.ends_with(".half.png") && !p.ends_with(".quarter.png"))
+        if (p.ends_with(".png") && !p.ends_with(".half.png") && !p.ends_with(".quarter.png") &&
+            !std::regex_match(p, drawnSize))
             out.push_back(p);
     }
     return out;

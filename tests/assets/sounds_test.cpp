@@ -90,9 +90,10 @@ double dbfs(double amplitude) {
 TEST(Sounds, LengthsAndLevelsAreWithinLimits) {
     for (const auto& p : sounds()) {
         SCOPED_TRACE(p);
-        ChunkPtr c = loadSound(p);
-        ASSERT_NE(c, nullptr) << Mix_GetError();
-        const auto s = samplesOf(c.get());
+        std::string why;
+        const auto c = loadSound(p, &why);
+        ASSERT_NE(c, nullptr) << why;
+        const auto s = samplesOf(*c);
         const double seconds = double(s.size()) / kChannels / kRate;
         const Limits lim = limitsFor(p);
         EXPECT_GE(seconds, lim.minSeconds);
@@ -115,9 +116,9 @@ double rms(const std::vector<std::int16_t>& s, std::size_t from, std::size_t cou
 }
 
 TEST(Sounds, MusicLoopsWithoutAClick) {
-    ChunkPtr c = loadSound("audio/bg_music.mp3");
+    const auto c = loadSound("audio/bg_music.mp3");
     ASSERT_NE(c, nullptr);
-    const auto s = samplesOf(c.get());
+    const auto s = samplesOf(*c);
     ASSERT_GT(s.size(), std::size_t(kRate));
     // A click is a step from one sample to the next far larger than the music itself makes.
     std::vector<int> steps;
@@ -144,9 +145,9 @@ std::vector<double> envelope(const std::vector<std::int16_t>& s) {
 TEST(Sounds, TheSevenChimesAreDifferent) {
     std::vector<std::vector<double>> envs;
     for (int i = 1; i <= 7; ++i) {
-        ChunkPtr c = loadSound("audio/right_Sound_" + std::to_string(i) + ".mp3");
+        const auto c = loadSound("audio/right_Sound_" + std::to_string(i) + ".mp3");
         ASSERT_NE(c, nullptr);
-        envs.push_back(envelope(samplesOf(c.get())));
+        envs.push_back(envelope(samplesOf(*c)));
     }
     for (int i = 0; i < 7; ++i) {
         for (int j = i + 1; j < 7; ++j) {

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/render/png_file.h"
+#include "tests/support/fixtures.h"
+
 namespace assettest {
 
 namespace fs = std::filesystem;
@@ -84,10 +87,25 @@ std::vector<std::uint8_t> readBytes(const fs::path& file) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-SurfacePtr loadRgba(const std::string& relPath) {
-    SurfacePtr raw(IMG_Load((assetDir() / relPath).c_str()));
-    if (!raw) return nullptr;
-    return SurfacePtr(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0));
+SurfacePtr loadRgba(const std::string& relPath, std::string* error) {
+    std::string why;
+    fs::path file = assetDir() / relPath;
+    std::optional<mmtest::TempDir> drawn;
+    if (relPath.ends_with(".svg")) {
+        // The game never reads it: the desktop does. Drawn by a real SVG renderer.
+        drawn.emplace();
+        const fs::path png = drawn->path() / "drawn.png";
+        const RunResult r = run("rsvg-convert -w 256 -h 256 -o " + shellQuote(png.string()) + " " +
+                                shellQuote(file.string()));
+        if (r.exitCode != 0) {
+            if (error) *error = "rsvg-convert: " + r.err;
+            return nullptr;
+        }
+        file = png;
+    }
+    SurfacePtr s(engine::readPng(file, SDL_PIXELFORMAT_RGBA32, why));
+    if (!s && error) *error = why;
+    return s;
 }
 
 Rgba pixel(SDL_Surface* s, int x, int y) {
@@ -96,48 +114,27 @@ Rgba pixel(SDL_Surface* s, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-ChunkPtr loadSound(const std::string& relPath) {
-    return ChunkPtr(Mix_LoadWAV((assetDir() / relPath).c_str()));
+std::shared_ptr<const engine::Pcm> loadSound(const std::string& relPath, std::string* error) {
+    std::string why;
+    auto pcm = engine::decodeSoundFile(assetDir() / relPath, why);
+    if (!pcm && error) *error = why;
+    return pcm;
 }
 
-std::vector<std::int16_t> samplesOf(const Mix_Chunk* chunk) {
-    const auto* p = reinterpret_cast<const std::int16_t*>(chunk->abuf);
-    return std::vector<std::int16_t>(p, p + chunk->alen / sizeof(std::int16_t));
+std::vector<std::int16_t> samplesOf(const engine::Pcm& pcm) {
+    if (pcm.channels == 1) return pcm.samples;
+    std::vector<std::int16_t> mono(pcm.frames());
+    for (std::size_t f = 0; f < mono.size(); ++f) {
+        int sum = 0;
+        for (int c = 0; c < pcm.channels; ++c)
+            sum += pcm.samples[f * std::size_t(pcm.channels) + std::size_t(c)];
+        mono[f] = std::int16_t(sum / pcm.channels);
+    }
+    return mono;
 }
 
 bool isFullRectangle(const std::string& relPath) {
     return relPath == "images/background.png";
 }
-
-namespace {
-
-// SDL with a silent audio device at the game's rate, for the whole test run.
-class SdlEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-        ASSERT_NE(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG, 0) << IMG_GetError();
-        Mix_Init(MIX_INIT_MP3);
-        ASSERT_EQ(Mix_OpenAudio(kRate, AUDIO_S16SYS, kChannels, 1024), 0) << Mix_GetError();
-        int rate = 0, channels = 0;
-        Uint16 format = 0;
-        ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
-        ASSERT_EQ(rate, kRate);
-        ASSERT_EQ(format, AUDIO_S16SYS);
-        ASSERT_EQ(channels, kChannels);
-    }
-    void TearDown() override {
-        Mix_CloseAudio();
-        Mix_Quit();
-        IMG_Quit();
-        SDL_Quit();
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
-
-}  // namespace
 
 }  // namespace assettest

@@ -1,10 +1,8 @@
 // Helpers shared by the asset tests: where the tree is, what the generator says it makes,
-// and SDL set up with a silent audio device.
+// and the pictures and sounds decoded by the game's own readers.
 #pragma once
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_mixer.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/audio/sound_file.h"
 
 namespace assettest {
 
@@ -34,7 +34,7 @@ RunResult run(const std::string& commandLine);
 std::string shellQuote(const std::string& s);
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& file);
 
-// The rate and format the mixer is opened with; decoded sounds come out in this format.
+// The rate the game's decoder gives sounds at; samplesOf gives them in mono.
 constexpr int kRate = 44100;
 constexpr int kChannels = 1;
 
@@ -42,20 +42,18 @@ struct SurfaceFree {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-// Loads a picture and converts it to 32-bit RGBA so pixels can be read directly.
-SurfacePtr loadRgba(const std::string& relPath);
+// Loads a picture as 32-bit RGBA so pixels can be read directly; a scalable one is drawn at
+// 256 px first. `error` (when given) says why it could not be.
+SurfacePtr loadRgba(const std::string& relPath, std::string* error = nullptr);
 struct Rgba {
     std::uint8_t r, g, b, a;
 };
 Rgba pixel(SDL_Surface* s, int x, int y);
 
-struct ChunkFree {
-    void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
-};
-using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
-ChunkPtr loadSound(const std::string& relPath);
-// The decoded samples of a chunk (mono, 16 bit, kRate).
-std::vector<std::int16_t> samplesOf(const Mix_Chunk* chunk);
+// A sound decoded as the game decodes it; nullptr with `error` set when it cannot be.
+std::shared_ptr<const engine::Pcm> loadSound(const std::string& relPath, std::string* error = nullptr);
+// The decoded samples (mono, 16 bit, kRate).
+std::vector<std::int16_t> samplesOf(const engine::Pcm& pcm);
 
 // Is this picture meant to fill its whole rectangle (no transparent corners)?
 bool isFullRectangle(const std::string& relPath);

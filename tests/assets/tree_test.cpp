@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/render/png_file.h"
 #include "support.h"
 #include "tests/support/fixtures.h"
 
@@ -104,7 +105,18 @@ std::pair<std::string, int> storedSizeOf(const std::string& p) {
     for (auto [suffix, divisor] : {std::pair{".half.png", 2}, std::pair{".quarter.png", 4}})
         if (p.ends_with(suffix))
             return {p.substr(0, p.size() - std::string(suffix).size()) + ".png", divisor};
+    std::smatch m;
+    static const std::regex drawn(R"((.*)\.([0-9]+)x([0-9]+)\.png)");
+    if (std::regex_match(p, m, drawn)) return {m[1].str() + ".png", 0};
     return {p, 1};
+}
+
+// The size in a drawn-size file's name ("x.1024x768.png").
+std::pair<int, int> drawnSizeOf(const std::string& p) {
+    std::smatch m;
+    static const std::regex drawn(R"(.*\.([0-9]+)x([0-9]+)\.png)");
+    if (!std::regex_match(p, m, drawn)) return {0, 0};
+    return {std::stoi(m[1].str()), std::stoi(m[2].str())};
 }
 
 TEST(AssetTree, ListIsExactlyTheGamesInventory) {
@@ -127,20 +139,29 @@ TEST(AssetTree, EveryListedFileLoads) {
         SCOPED_TRACE(p);
         ASSERT_TRUE(fs::is_regular_file(assetDir() / p)) << "not generated";
         if (p.ends_with(".png") || p.ends_with(".svg")) {
-            SurfacePtr s(IMG_Load((assetDir() / p).c_str()));
-            EXPECT_NE(s, nullptr) << IMG_GetError();
+            std::string why;
+            SurfacePtr s = loadRgba(p, &why);
+            EXPECT_NE(s, nullptr) << why;
             // A smaller stored size is its picture's sides divided and rounded up, as the game
             // expects to find it.
             if (auto [base, divisor] = storedSizeOf(p); divisor > 1 && s) {
-                SurfacePtr full(IMG_Load((assetDir() / base).c_str()));
+                SurfacePtr full = loadRgba(base);
                 ASSERT_NE(full, nullptr) << base;
                 EXPECT_EQ(s->w, (full->w + divisor - 1) / divisor);
                 EXPECT_EQ(s->h, (full->h + divisor - 1) / divisor);
+            } else if (divisor == 0 && s) {
+                // One stored at a size it is drawn at: that size, smaller than its picture.
+                const auto [w, h] = drawnSizeOf(p);
+                EXPECT_EQ(s->w, w);
+                EXPECT_EQ(s->h, h);
+                SurfacePtr full = loadRgba(base);
+                ASSERT_NE(full, nullptr) << base;
+                EXPECT_TRUE(w < full->w || h < full->h);
             }
         } else {
             ASSERT_TRUE(p.ends_with(".mp3"));
-            ChunkPtr c = loadSound(p);
-            EXPECT_NE(c, nullptr) << Mix_GetError();
+            std::string why;
+            EXPECT_NE(loadSound(p, &why), nullptr) << why;
         }
     }
 }
@@ -242,8 +263,9 @@ TEST(AssetGenerator, ContactSheetsShowEveryPicture) {
     int sheets = 0;
     for (std::string line; std::getline(out, line);) {
         SCOPED_TRACE(line);
-        SurfacePtr s(IMG_Load(line.c_str()));
-        ASSERT_NE(s, nullptr);
+        std::string why;
+        SurfacePtr s(engine::readPng(line, SDL_PIXELFORMAT_RGBA32, why));
+        ASSERT_NE(s, nullptr) << why;
         EXPECT_GT(s->w, 1000);
         ++sheets;
     }

@@ -1,7 +1,6 @@
 #include "engine/audio/audio.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -230,8 +229,8 @@ TEST_F(AudioHeadless, DisposeStopsItsChannelsAndStaleHandlesAreIgnored) {
 
 TEST_F(AudioHeadless, UnusableFileLogsOnceAndPlaysSilently) {
     const struct {
-        std::string file, cause;  // cause: our words for a missing file, else SDL's
-    } cases[] = {{"audio/missing.mp3", "(not found at "}, {"audio/broken.mp3", "("}};
+        std::string file, cause;  // cause: our words for a missing file, else the decoder's
+    } cases[] = {{"audio/missing.mp3", "(not found at "}, {"audio/broken.mp3", "(no MPEG audio in it)"}};
     for (const auto& [file, cause] : cases) {
         SCOPED_TRACE(file);
         logs.clear();
@@ -271,14 +270,15 @@ TEST_F(AudioTest, HeadlessNeverTouchesTheConfiguredDriver) {
     {
         auto audio = make(Audio::Backend::Headless);
         EXPECT_TRUE(audio->silent());
-        EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no SDL audio at all: the decoder is our own";
         const SoundHandle pop = audio->loadSound("audio/pop.wav");
         EXPECT_EQ(audio->durationMs(pop), 500) << "lengths are decoded without any device";
-        ASSERT_NE(audio->play(pop, {.loops = -1}), 0);
-        EXPECT_EQ(Mix_Playing(-1), 0) << "nothing may reach the mixer";
+        const int ch = audio->play(pop, {.loops = -1});
+        ASSERT_NE(ch, 0);
+        EXPECT_FALSE(audio->deviceVoice(ch).playing) << "nothing may reach a mixer";
         EXPECT_TRUE(logs.empty());
     }
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL audio is handed back on destruction";
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_AUDIODRIVER), "no-such-driver");
 }
 
@@ -294,7 +294,7 @@ TEST_F(AudioTest, DeviceWithoutSoundCardRunsSilentWithOneLogLine) {
     const SoundHandle pop = audio->loadSound("audio/pop.wav");
     EXPECT_EQ(audio->durationMs(pop), 500) << "silent runs keep real lengths";
     const int ch = audio->play(pop);
-    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_FALSE(audio->deviceVoice(ch).playing);
     clock += 499;
     EXPECT_TRUE(audio->isChannelPlaying(ch));
     clock += 1;
@@ -314,29 +314,30 @@ TEST_F(AudioTest, DeviceMirrorsChannelsOntoTheMixer) {
 
     // Looping, so the real-time mixer can't finish them under the test.
     ASSERT_EQ(audio->play(pop, {.channel = 4, .loops = -1}), 4);
-    EXPECT_EQ(Mix_Playing(3), 1);
+    EXPECT_TRUE(audio->deviceVoice(4).playing);
+    EXPECT_FALSE(audio->deviceVoice(3).playing) << "the same channel number, not another";
     audio->setVolume(0.5, 4);
-    EXPECT_EQ(Mix_Volume(3, -1), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(audio->deviceVoice(4).volume, 0.5);
     audio->pause(4);
-    EXPECT_EQ(Mix_Paused(3), 1);
+    EXPECT_TRUE(audio->deviceVoice(4).paused);
     audio->resume(4);
-    EXPECT_EQ(Mix_Paused(3), 0);
+    EXPECT_FALSE(audio->deviceVoice(4).paused);
     audio->stop(4);
-    EXPECT_EQ(Mix_Playing(3), 0);
+    EXPECT_FALSE(audio->deviceVoice(4).playing);
 
     ASSERT_EQ(audio->play(pop, {.channel = 2, .loops = -1, .fadeInMs = 60000}), 2);
-    EXPECT_EQ(Mix_FadingChannel(1), MIX_FADING_IN);
-    audio->setVolume(0.25, 2);  // mid-fade; the mixer forgets it when the fade stops
+    EXPECT_TRUE(audio->deviceVoice(2).fading);
+    audio->setVolume(0.25, 2);  // mid-fade: kept through the fade and after it
     audio->stop(2);
-    EXPECT_EQ(Mix_Volume(1, -1), MIX_MAX_VOLUME / 4);
+    EXPECT_EQ(audio->deviceVoice(2).volume, 0.25);
     ASSERT_EQ(audio->play(pop, {.channel = 2, .loops = -1, .fadeInMs = 60000}), 2);
     audio->play(missing, {.channel = 2});
-    EXPECT_EQ(Mix_Playing(1), 0) << "a silent sound replaces what the channel had";
+    EXPECT_FALSE(audio->deviceVoice(2).playing) << "a silent sound replaces what the channel had";
 
     ASSERT_EQ(audio->play(pop, {.loops = -1}), 1);
-    EXPECT_EQ(Mix_Playing(0), 1);
+    EXPECT_TRUE(audio->deviceVoice(1).playing);
     audio->dispose(pop);
-    EXPECT_EQ(Mix_Playing(0), 0);
+    EXPECT_FALSE(audio->deviceVoice(1).playing);
     EXPECT_TRUE(logs.empty());
 }
 
@@ -351,10 +352,10 @@ TEST_F(AudioTest, AStreamPlayedBeforeItsDecodeJoinsTheMixerWhenLoadingFinishes) 
     const SoundHandle music = audio->loadStream("audio/pop.wav");
     ASSERT_EQ(audio->play(music, {.channel = 1, .loops = -1, .fadeInMs = 5000}), 1);
     EXPECT_TRUE(audio->isChannelPlaying(1));
-    EXPECT_EQ(Mix_Playing(0), 0) << "not decoded yet";
+    EXPECT_FALSE(audio->deviceVoice(1).playing) << "not decoded yet";
     audio->finishLoading();
-    EXPECT_EQ(Mix_Playing(0), 1);
-    EXPECT_EQ(Mix_FadingChannel(0), MIX_FADING_IN);
+    EXPECT_TRUE(audio->deviceVoice(1).playing);
+    EXPECT_TRUE(audio->deviceVoice(1).fading);
     EXPECT_EQ(audio->durationMs(music), 500);
     audio->stop(1);
 
@@ -362,21 +363,21 @@ TEST_F(AudioTest, AStreamPlayedBeforeItsDecodeJoinsTheMixerWhenLoadingFinishes) 
     ASSERT_EQ(audio->play(paused, {.channel = 2, .loops = -1}), 2);
     audio->pause(2);
     audio->finishLoading();
-    EXPECT_EQ(Mix_Playing(1), 1);
-    EXPECT_EQ(Mix_Paused(1), 1) << "paused before its decode, paused after";
+    EXPECT_TRUE(audio->deviceVoice(2).playing);
+    EXPECT_TRUE(audio->deviceVoice(2).paused) << "paused before its decode, paused after";
     audio->resume(2);
-    EXPECT_EQ(Mix_Paused(1), 0);
+    EXPECT_FALSE(audio->deviceVoice(2).paused);
     audio->stop(2);
 
     const SoundHandle stopped = audio->loadStream("audio/pop.wav");
     ASSERT_EQ(audio->play(stopped, {.channel = 3, .loops = -1}), 3);
     audio->stop(3);
     audio->finishLoading();
-    EXPECT_EQ(Mix_Playing(2), 0) << "stopped before its decode, nothing starts after";
+    EXPECT_FALSE(audio->deviceVoice(3).playing) << "stopped before its decode, nothing starts after";
 
     const SoundHandle once = audio->loadStream("audio/pop.wav");
     ASSERT_EQ(audio->play(once, {.channel = 4, .loops = 0}), 4);
-    EXPECT_EQ(Mix_Playing(3), 1) << "a set number of passes needs the length: decoded at once";
+    EXPECT_TRUE(audio->deviceVoice(4).playing) << "a set number of passes needs the length: decoded at once";
     clock += 501;
     EXPECT_FALSE(audio->isChannelPlaying(4));
     EXPECT_TRUE(logs.empty());

@@ -3,7 +3,6 @@
 // picture is taken only whole, every chunk matching its checksum, so that the size in its
 // header is the size it decodes to.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,20 +15,22 @@
 #include <vector>
 
 #include "engine/display/resources.h"
+#include "engine/render/png_file.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-// A PNG of w x h written by SDL_image; empty when it could not be made.
+// A PNG of w x h written by the game's encoder; empty when it could not be made.
 std::string pngOf(int w, int h) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return {};
     SDL_FillRect(s, nullptr, 0xff336699);
     mmtest::TempDir tmp;
     auto p = tmp.path() / "p.png";
-    int rc = IMG_SavePNG(s, p.c_str());
+    std::string why;
+    const bool ok = engine::writePng(s, p, why);
     SDL_FreeSurface(s);
-    return rc == 0 ? mmtest::readFile(p) : std::string();
+    return ok ? mmtest::readFile(p) : std::string();
 }
 
 // The same PNG with its header's width replaced (the checksum left as it was).
@@ -74,9 +75,9 @@ Measured measure(const std::filesystem::path& root, bool mayBlock, const std::st
 
 TEST(PictureFiles, OnlyRegularWholePngsOfASaneSizeAreTaken) {
     const std::string good = pngOf(30, 20);
-    ASSERT_FALSE(good.empty()) << IMG_GetError();
+    ASSERT_FALSE(good.empty());
     const std::string wide = pngOf(engine::MAX_PICTURE_SIDE + 1, 1);
-    ASSERT_FALSE(wide.empty()) << IMG_GetError();
+    ASSERT_FALSE(wide.empty());
     enum class Make { File, Fifo, Dir, LinkToDevice, Nothing };
     struct Case {
         const char* what;

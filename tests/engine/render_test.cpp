@@ -1,10 +1,11 @@
-#include <SDL_image.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 
 #include "engine/render/picture_scale.h"
+#include "engine/render/png_file.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_choice.h"
 #include "engine_test_util.h"
@@ -34,7 +35,8 @@ Shot take(Runtime& rt) {
     std::string err;
     EXPECT_TRUE(rt.screenshot(path, &err)) << err;
     Shot shot;
-    shot.s = IMG_Load(path.c_str());
+    shot.s = engine::readPng(path, SDL_PIXELFORMAT_RGBA32, err);
+    EXPECT_NE(shot.s, nullptr) << err;
     std::filesystem::remove(path);
     return shot;
 }
@@ -119,7 +121,8 @@ TEST(PictureCache, ResizesLeaveNoCopyOfEverySizeBehind) {
     SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 640, 360, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(pic, nullptr);
     SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, 40, 160, 60, 200));
-    ASSERT_EQ(IMG_SavePNG(pic, (dir / "images/wide.png").c_str()), 0) << IMG_GetError();
+    std::string why;
+    ASSERT_TRUE(engine::writePng(pic, dir / "images/wide.png", why)) << why;
     SDL_FreeSurface(pic);
     auto o = enginetest::headlessOptions();
     o.assetRoot = dir;

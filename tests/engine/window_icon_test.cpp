@@ -3,12 +3,12 @@
 #include "engine/platform/window_icon.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/render/png_file.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -32,7 +32,8 @@ void writePng(const fs::path& file) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(s, nullptr);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 200, 0, 255));
-    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << IMG_GetError();
+    std::string why;
+    ASSERT_TRUE(engine::writePng(s, file, why)) << why;
     SDL_FreeSurface(s);
 }
 

@@ -1,7 +1,6 @@
 // The chooser's grid in a running game: tiles with their parts, pages and arrows, the tile
 // tap and the remembered page, read from the state dump and driven by taps.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "chooser_test_util.h"
 #include "engine/display/display.h"
+#include "engine/render/png_file.h"
 #include "modes/addition/addition.h"
 #include "modes/counting/counting_scene.h"
 #include "modes/division/division.h"
@@ -159,7 +159,8 @@ TEST(ChooserGrid, ASmallerTilePictureGivesTheCentresOfItsSize) {
     SDL_Surface* tile = SDL_CreateRGBSurfaceWithFormat(0, 100, 70, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(tile, nullptr);
     SDL_FillRect(tile, nullptr, SDL_MapRGBA(tile->format, 150, 100, 50, 255));
-    ASSERT_EQ(IMG_SavePNG(tile, (pictures.path() / "level-wood3.png").c_str()), 0);
+    std::string why;
+    ASSERT_TRUE(engine::writePng(tile, pictures.path() / "level-wood3.png", why)) << why;
     SDL_FreeSurface(tile);
 
     mm::LevelManager& lm = mm::zorb_levelmanager_addition();

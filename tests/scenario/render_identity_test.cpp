@@ -3,7 +3,6 @@
 // later are visited too), each frame drawn that way must equal, pixel for pixel, a full
 // redraw of the same tree, and so must every screenshot.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "app/my_score.h"
 #include "app/scene_names.h"
+#include "engine/render/png_file.h"
 #include "engine/render/renderer.h"
 #include "tests/scenario/drag_match_player.h"
 #include "tests/support/test_app.h"
@@ -65,8 +65,9 @@ class IdentityVisit {
         if (!differ) return;
         if (failures_++ < 3) {
             std::string stem = testing::TempDir() + "mm-identity-" + std::to_string(compared_);
-            IMG_SavePNG(part, (stem + "-drawn.png").c_str());
-            IMG_SavePNG(full_, (stem + "-full.png").c_str());
+            std::string why;
+            engine::writePng(part, stem + "-drawn.png", why);
+            engine::writePng(full_, stem + "-full.png", why);
             ADD_FAILURE() << differ << " pixels differ from a full redraw in frame " << compared_ << " of "
                           << rt.scenes().currentName() << ", the first at " << firstX << "," << firstY
                           << "; both frames are in " << stem << "-*.png";
