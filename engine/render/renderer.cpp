@@ -332,10 +332,11 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
     std::string error;
     ScaledPicture p;
     // The smallest stored size that is at least as large as the draw; a stored size that is
-    // missing or damaged leaves the picture's own file.
+    // missing or damaged leaves the next larger one, and at last the picture's own file (not
+    // every picture is stored at every size).
     if (auto natural = res_.imageSize(file); natural && w > 0 && h > 0) {
         const int nw = int(natural->w), nh = int(natural->h);
-        if (int d = storedSizeFor(nw, nh, w, h); d > 1)
+        for (int d = storedSizeFor(nw, nh, w, h); d > 1 && !p.surface; d /= 2)
             p = decodeScaled(res_.resolve(storedSizeFile(file, d)), w, h, formats_, error, (nw + d - 1) / d,
                              (nh + d - 1) / d);
     }

@@ -158,6 +158,70 @@ TEST(PictureCache, ResizesLeaveNoCopyOfEverySizeBehind) {
     std::filesystem::remove_all(dir);
 }
 
+// A picture is decoded from the smallest stored size at or above its drawn size; where that
+// size is not stored (the tree keeps halves only, and none for some pictures), the next
+// larger one serves before the picture's own file. Each file here has a colour of its own.
+TEST(PictureCache, AMissingStoredSizeTakesTheNextLargerOne) {
+    auto dir = std::filesystem::temp_directory_path() / ("mm-stored-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "images");
+    auto save = [&](const std::string& name, int side, SDL_Color c) {
+        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(pic, nullptr);
+        SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, c.r, c.g, c.b, 255));
+        ASSERT_EQ(IMG_SavePNG(pic, (dir / "images" / name).c_str()), 0) << IMG_GetError();
+        SDL_FreeSurface(pic);
+    };
+    const SDL_Color full{0, 200, 0, 255}, half{200, 0, 0, 255}, quarter{0, 0, 200, 255};
+    save("halved.png", 400, full);
+    save("halved.half.png", 200, half);
+    save("both.png", 400, full);
+    save("both.half.png", 200, half);
+    save("both.quarter.png", 100, quarter);
+    save("alone.png", 400, full);
+    struct Case {
+        const char* file;
+        int side;  // drawn, in pixels
+        SDL_Color want;
+    } cases[] = {
+        {"images/halved.png", 90, half},   // no quarter: the half, not the whole picture
+        {"images/halved.png", 150, half},  // the half, as asked
+        {"images/halved.png", 300, full},  // larger than the half
+        {"images/both.png", 90, quarter},  // the quarter where there is one
+        {"images/both.png", 150, half},    // too small a quarter
+        {"images/alone.png", 90, full},    // no smaller size at all
+    };
+    auto o = enginetest::headlessOptions();
+    o.assetRoot = dir;
+    {
+        Runtime rt(o);
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_RGB888);
+        ASSERT_NE(target, nullptr);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+        ASSERT_NE(sdl, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.side));
+            Renderer renderer(sdl, rt.resources(), target->format->format);
+            rt.stage().removeChildren();
+            auto img = newImageRect(&rt.stage(), c.file, c.side, c.side);
+            img->x = 512;
+            img->y = 384;
+            renderer.setLetterbox({1, 0, 0});
+            renderer.draw(rt.stage());
+            SDL_RenderFlush(sdl);
+            Uint8 r = 0, g = 0, b = 0;
+            const Uint32 v = static_cast<const Uint32*>(target->pixels)[384 * (target->pitch / 4) + 512];
+            SDL_GetRGB(v, target->format, &r, &g, &b);
+            EXPECT_EQ(int(r), int(c.want.r));
+            EXPECT_EQ(int(g), int(c.want.g));
+            EXPECT_EQ(int(b), int(c.want.b));
+        }
+        rt.stage().removeChildren();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(target);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(RendererChoice, SoftwareWithoutAGpuOrWhereOpenGlIsASoftwareRasteriser) {
     EXPECT_TRUE(isSoftwareGl("llvmpipe (LLVM 15.0.6, 256 bits)"));
     EXPECT_TRUE(isSoftwareGl("Mesa X11 Softpipe"));
