@@ -1,7 +1,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "engine/render/picture_scale.h"
@@ -218,6 +220,80 @@ TEST(PictureCache, AMissingStoredSizeTakesTheNextLargerOne) {
         rt.stage().removeChildren();
         SDL_DestroyRenderer(sdl);
         SDL_FreeSurface(target);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// On the software path pictures go straight into the target's pixels, between what SDL draws
+// (fills, turned, stretched and faded pictures): the frame is, bit for bit, the one SDL alone
+// draws, in full and in part, with the layers in their order.
+TEST(PictureCache, PicturesDrawnStraightIntoTheTargetLookAsSdlDrawsThem) {
+    auto dir = std::filesystem::temp_directory_path() / ("mm-straight-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "images");
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 120, 80, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(pic, nullptr);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)  // a soft-edged disc: clear, faint and solid pixels
+            static_cast<Uint32*>(pic->pixels)[y * pic->pitch / 4 + x] = SDL_MapRGBA(
+                pic->format, Uint8(2 * x), Uint8(3 * y), 90,
+                Uint8(std::clamp(255.0 - 6.0 * (std::hypot(x - 60.0, y - 40.0) - 30.0), 0.0, 255.0)));
+    ASSERT_EQ(IMG_SavePNG(pic, (dir / "images/disc.png").c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(pic);
+    auto o = enginetest::headlessOptions();
+    o.assetRoot = dir;
+    {
+        Runtime rt(o);
+        auto back = newRect(&rt.stage(), 512, 384, 1024, 768);
+        back->fill = {0.2, 0.5, 0.3, 1};
+        auto still = newImage(&rt.stage(), "images/disc.png");
+        still->x = 300;
+        still->y = 300;
+        auto turned = newImage(&rt.stage(), "images/disc.png");
+        turned->x = 340;
+        turned->y = 320;
+        turned->rotation = 30;
+        auto faded = newImage(&rt.stage(), "images/disc.png");
+        faded->x = 360;
+        faded->y = 280;
+        faded->alpha = 0.5;
+        auto over = newImage(&rt.stage(), "images/disc.png");
+        over->x = 320;
+        over->y = 340;
+        auto label = newText(&rt.stage(), "42", 330, 310, FontKind::Regular, 40);
+        struct Target {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+            ~Target() {
+                SDL_DestroyRenderer(r);
+                SDL_FreeSurface(s);
+            }
+        } straight, bySdl;
+        ASSERT_TRUE(straight.r && bySdl.r);
+        Renderer a(straight.r, rt.resources(), SDL_PIXELFORMAT_RGB888),
+            b(bySdl.r, rt.resources(), SDL_PIXELFORMAT_RGB888);
+        a.setTargetSurface(straight.s);
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            // Each frame moves one picture over the others: drawn in part after the first.
+            over->x = 320 + 7 * frame;
+            turned->rotation = 30 + 5 * frame;
+            for (Renderer* r : {&a, &b}) {
+                r->setLetterbox(Letterbox::fit(800, 600, 1024, 768));
+                EXPECT_TRUE(r->draw(rt.stage()).drawn);
+            }
+            SDL_RenderFlush(straight.r);
+            SDL_RenderFlush(bySdl.r);
+            int differ = 0;
+            for (int y = 0; y < 600; ++y)
+                differ +=
+                    std::memcmp(static_cast<Uint8*>(straight.s->pixels) + y * straight.s->pitch,
+                                static_cast<Uint8*>(bySdl.s->pixels) + y * bySdl.s->pitch, 800 * 4) != 0;
+            EXPECT_EQ(differ, 0) << "rows that differ";
+        }
+        EXPECT_EQ(a.stats().partial, 3u);
+        EXPECT_EQ(b.stats().partial, 3u);
+        (void)label;
+        rt.stage().removeChildren();
     }
     std::filesystem::remove_all(dir);
 }
