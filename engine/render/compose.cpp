@@ -2,6 +2,7 @@
 
 #include <SDL_surface.h>
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -86,6 +87,38 @@ void composeInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& ds
             blendRow(from, to, part.w);
         else
             std::memcpy(to, from, size_t(part.w) * 4);
+    }
+}
+
+void composeTurned(SDL_Surface* target, const SDL_Surface* src, const SDL_FRect& dst, double angle, bool flip,
+                   const SDL_Rect& clip) {
+    const double rad = angle * M_PI / 180.0, c = std::cos(rad), s = std::sin(rad);
+    const double cx = dst.x + dst.w / 2.0, cy = dst.y + dst.h / 2.0;
+    const double ex = (std::abs(c) * dst.w + std::abs(s) * dst.h) / 2,
+                 ey = (std::abs(s) * dst.w + std::abs(c) * dst.h) / 2;
+    const SDL_Rect turned{int(std::floor(cx - ex)) - 1, int(std::floor(cy - ey)) - 1,
+                          int(std::ceil(2 * ex)) + 3, int(std::ceil(2 * ey)) + 3};
+    SDL_Rect bounds{0, 0, target->w, target->h}, area, part;
+    if (!SDL_IntersectRect(&turned, &clip, &area) || !SDL_IntersectRect(&area, &bounds, &part)) return;
+    const int w = src->w, h = src->h;
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                                    size_t(y) * size_t(target->pitch));
+        // The pixel's centre turned back into the picture (u along its top edge, v down its
+        // side), about the centre SDL's own turn uses, so that the sun looks as it did.
+        const double dy = y + 0.5 - cy;
+        const double dx = part.x + 0.5 - cx;
+        double u = dx * c + dy * s + (dst.w - 1) / 2.0, v = -dx * s + dy * c + (dst.h - 1) / 2.0;
+        for (int x = part.x; x < part.x + part.w; ++x, u += c, v -= s) {
+            if (u < 0 || v < 0) continue;
+            int iu = int(u);
+            const int iv = int(v);
+            if (iu >= w || iv >= h) continue;
+            if (flip) iu = w - 1 - iu;
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(src->pixels) + size_t(iv) * size_t(src->pitch));
+            to[x] = blendPixel(row[iu], to[x]);
+        }
     }
 }
 

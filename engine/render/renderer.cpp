@@ -309,13 +309,14 @@ Renderer::Texture Renderer::makeTexture(SDL_Surface* s, bool opaque) {
     t.h = s->h;
     t.opaque = opaque;
     t.lastDrawn = frame_;
-    if (target_ && composable(target_, s, !opaque)) {
-        t.pixels = s;  // SDL's texture waits until a blit needs it
-    } else {
-        t.pixels = s;
+    t.pixels = s;
+    // Without a target to draw into straight, SDL's texture at once; else when a blit needs it.
+    if (!target_ || !composable(target_, s, !opaque)) {
         sdlTexture(t);
-        t.pixels = nullptr;
-        SDL_FreeSurface(s);
+        if (t.pixels) {  // no texture could be made
+            SDL_FreeSurface(t.pixels);
+            t.pixels = nullptr;
+        }
     }
     return t;
 }
@@ -331,15 +332,25 @@ SDL_Texture* Renderer::sdlTexture(const Texture& t) {
     } else {
         t.tex = SDL_CreateTextureFromSurface(r_, s);
     }
-    if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    if (t.tex) {
+        SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+        // SDL keeps its own copy: the picture is drawn by SDL from now on, never held twice.
+        SDL_FreeSurface(t.pixels);
+        t.pixels = nullptr;
+    }
     return t.tex;
 }
 
 // Drawn at its own size and untinted, over a target whose pixels are at hand: copied or
-// blended straight (see compose.h), with the pixels SDL's blit would give.
+// blended straight (see compose.h), upright with the pixels SDL's blit would give.
 bool Renderer::composes(const Quad& q) const {
-    return target_ && q.kind == Quad::Kind::Copy && q.tex && q.tex->pixels && plain(q.mod) &&
-           q.tex->w == q.dst.w && q.tex->h == q.dst.h && composable(target_, q.tex->pixels, !q.tex->opaque);
+    if (!target_ || !q.tex || !q.tex->pixels || !plain(q.mod)) return false;
+    if (q.kind == Quad::Kind::Copy)
+        return q.tex->w == q.dst.w && q.tex->h == q.dst.h &&
+               composable(target_, q.tex->pixels, !q.tex->opaque);
+    // Turned (the rocking sun): SDL would make a turned copy each frame, then blend it.
+    return q.kind == Quad::Kind::CopyEx && float(q.tex->w) == q.dstF.w && float(q.tex->h) == q.dstF.h &&
+           composable(target_, q.tex->pixels, true);
 }
 
 const Renderer::Seen* Renderer::find(const SeenList& list, const QuadKey& key) {
@@ -629,7 +640,10 @@ void Renderer::drawQuad(const Quad& q) {
         SDL_RenderFlush(r_);
         const bool locked = SDL_MUSTLOCK(target_);
         if (locked && SDL_LockSurface(target_) != 0) return;
-        composeInto(target_, q.tex->pixels, q.dst, region_, !q.tex->opaque);
+        if (q.kind == Quad::Kind::Copy)
+            composeInto(target_, q.tex->pixels, q.dst, region_, !q.tex->opaque);
+        else
+            composeTurned(target_, q.tex->pixels, q.dstF, q.angle, q.flip, region_);
         if (locked) SDL_UnlockSurface(target_);
         return;
     }

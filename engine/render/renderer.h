@@ -98,11 +98,11 @@ public:
 
 private:
     struct Texture {
-        // SDL's texture, made when a blit needs it; with a target surface, the pixels are
-        // kept instead and the texture is made only for what SDL draws (turned, stretched or
-        // tinted by the blit).
+        // With a target surface, the pixels are kept and drawn straight; the first blit that
+        // needs SDL (stretched or tinted by the blit) makes SDL's texture of them in their
+        // place. Without one, SDL's texture at once.
         mutable SDL_Texture* tex = nullptr;
-        SDL_Surface* pixels = nullptr;
+        mutable SDL_Surface* pixels = nullptr;
         std::uint64_t id = 0;  // never reused: tells two textures apart after one was let go
         int w = 0, h = 0;
         bool opaque = false;
