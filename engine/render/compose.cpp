@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -101,24 +102,31 @@ void composeTurned(SDL_Surface* target, const SDL_Surface* src, const SDL_FRect&
     SDL_Rect bounds{0, 0, target->w, target->h}, area, part;
     if (!SDL_IntersectRect(&turned, &clip, &area) || !SDL_IntersectRect(&area, &bounds, &part)) return;
     const int w = src->w, h = src->h;
+    // Each row's source pixels are gathered first (clear where the picture does not reach),
+    // then blended four at a time.
+    std::vector<std::uint32_t> gathered(size_t(part.w));
+    const auto* pixels = static_cast<const std::uint32_t*>(src->pixels);
+    const size_t stride = size_t(src->pitch) / 4;
     for (int y = part.y; y < part.y + part.h; ++y) {
         auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
-                                                    size_t(y) * size_t(target->pitch));
+                                                    size_t(y) * size_t(target->pitch)) +
+                   part.x;
         // The pixel's centre turned back into the picture (u along its top edge, v down its
         // side), about the centre SDL's own turn uses, so that the sun looks as it did.
         const double dy = y + 0.5 - cy;
         const double dx = part.x + 0.5 - cx;
-        double u = dx * c + dy * s + (dst.w - 1) / 2.0, v = -dx * s + dy * c + (dst.h - 1) / 2.0;
-        for (int x = part.x; x < part.x + part.w; ++x, u += c, v -= s) {
-            if (u < 0 || v < 0) continue;
-            int iu = int(u);
-            const int iv = int(v);
-            if (iu >= w || iv >= h) continue;
-            if (flip) iu = w - 1 - iu;
-            const auto* row = reinterpret_cast<const std::uint32_t*>(
-                static_cast<const std::uint8_t*>(src->pixels) + size_t(iv) * size_t(src->pitch));
-            to[x] = blendPixel(row[iu], to[x]);
+        // In 1/65536 of a pixel: whole pixels are the top bits (floored, negative ones too).
+        constexpr double ONE = 65536.0;
+        std::int64_t u = std::llround((dx * c + dy * s + (dst.w - 1) / 2.0) * ONE);
+        std::int64_t v = std::llround((-dx * s + dy * c + (dst.h - 1) / 2.0) * ONE);
+        const std::int64_t du = std::llround(c * ONE), dv = std::llround(-s * ONE);
+        for (int x = 0; x < part.w; ++x, u += du, v += dv) {
+            const auto iu = std::int64_t(u >> 16), iv = std::int64_t(v >> 16);
+            const bool inside = std::uint64_t(iu) < std::uint64_t(w) && std::uint64_t(iv) < std::uint64_t(h);
+            const std::int64_t col = flip ? w - 1 - iu : iu;
+            gathered[size_t(x)] = inside ? pixels[size_t(iv) * stride + size_t(col)] : 0;
         }
+        blendRow(gathered.data(), to, part.w);
     }
 }
 
