@@ -113,13 +113,14 @@ void composeTurned(SDL_Surface* target, const SDL_Surface* src, const SDL_FRect&
                    part.x;
         // The pixel's centre turned back into the picture (u along its top edge, v down its
         // side), about the centre SDL's own turn uses, so that the sun looks as it did.
-        const double dy = y + 0.5 - cy;
-        const double dx = part.x + 0.5 - cx;
-        // In 1/65536 of a pixel: whole pixels are the top bits (floored, negative ones too).
+        const double dy = y + 0.5 - cy, dx = 0.5 - cx;
+        // In 1/65536 of a pixel (whole pixels are the top bits, floored, negative ones too),
+        // walked from the row's first pixel whatever part of it is drawn, so that a pixel's
+        // sample does not depend on the clip: a frame drawn in part equals one drawn whole.
         constexpr double ONE = 65536.0;
-        std::int64_t u = std::llround((dx * c + dy * s + (dst.w - 1) / 2.0) * ONE);
-        std::int64_t v = std::llround((-dx * s + dy * c + (dst.h - 1) / 2.0) * ONE);
         const std::int64_t du = std::llround(c * ONE), dv = std::llround(-s * ONE);
+        std::int64_t u = std::llround((dx * c + dy * s + (dst.w - 1) / 2.0) * ONE) + du * part.x;
+        std::int64_t v = std::llround((-dx * s + dy * c + (dst.h - 1) / 2.0) * ONE) + dv * part.x;
         for (int x = 0; x < part.w; ++x, u += du, v += dv) {
             const auto iu = std::int64_t(u >> 16), iv = std::int64_t(v >> 16);
             const bool inside = std::uint64_t(iu) < std::uint64_t(w) && std::uint64_t(iv) < std::uint64_t(h);
