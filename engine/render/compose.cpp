@@ -2,9 +2,7 @@
 
 #include <SDL_surface.h>
 
-#include <cmath>
 #include <cstring>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -88,46 +86,6 @@ void composeInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& ds
             blendRow(from, to, part.w);
         else
             std::memcpy(to, from, size_t(part.w) * 4);
-    }
-}
-
-void composeTurned(SDL_Surface* target, const SDL_Surface* src, const SDL_FRect& dst, double angle, bool flip,
-                   const SDL_Rect& clip) {
-    const double rad = angle * M_PI / 180.0, c = std::cos(rad), s = std::sin(rad);
-    const double cx = dst.x + dst.w / 2.0, cy = dst.y + dst.h / 2.0;
-    const double ex = (std::abs(c) * dst.w + std::abs(s) * dst.h) / 2,
-                 ey = (std::abs(s) * dst.w + std::abs(c) * dst.h) / 2;
-    const SDL_Rect turned{int(std::floor(cx - ex)) - 1, int(std::floor(cy - ey)) - 1,
-                          int(std::ceil(2 * ex)) + 3, int(std::ceil(2 * ey)) + 3};
-    SDL_Rect bounds{0, 0, target->w, target->h}, area, part;
-    if (!SDL_IntersectRect(&turned, &clip, &area) || !SDL_IntersectRect(&area, &bounds, &part)) return;
-    const int w = src->w, h = src->h;
-    // Each row's source pixels are gathered first (clear where the picture does not reach),
-    // then blended four at a time.
-    std::vector<std::uint32_t> gathered(size_t(part.w));
-    const auto* pixels = static_cast<const std::uint32_t*>(src->pixels);
-    const size_t stride = size_t(src->pitch) / 4;
-    for (int y = part.y; y < part.y + part.h; ++y) {
-        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
-                                                    size_t(y) * size_t(target->pitch)) +
-                   part.x;
-        // The pixel's centre turned back into the picture (u along its top edge, v down its
-        // side), about the centre SDL's own turn uses, so that the sun looks as it did.
-        const double dy = y + 0.5 - cy, dx = 0.5 - cx;
-        // In 1/65536 of a pixel (whole pixels are the top bits, floored, negative ones too),
-        // walked from the row's first pixel whatever part of it is drawn, so that a pixel's
-        // sample does not depend on the clip: a frame drawn in part equals one drawn whole.
-        constexpr double ONE = 65536.0;
-        const std::int64_t du = std::llround(c * ONE), dv = std::llround(-s * ONE);
-        std::int64_t u = std::llround((dx * c + dy * s + (dst.w - 1) / 2.0) * ONE) + du * part.x;
-        std::int64_t v = std::llround((-dx * s + dy * c + (dst.h - 1) / 2.0) * ONE) + dv * part.x;
-        for (int x = 0; x < part.w; ++x, u += du, v += dv) {
-            const auto iu = std::int64_t(u >> 16), iv = std::int64_t(v >> 16);
-            const bool inside = std::uint64_t(iu) < std::uint64_t(w) && std::uint64_t(iv) < std::uint64_t(h);
-            const std::int64_t col = flip ? w - 1 - iu : iu;
-            gathered[size_t(x)] = inside ? pixels[size_t(iv) * stride + size_t(col)] : 0;
-        }
-        blendRow(gathered.data(), to, part.w);
     }
 }
 

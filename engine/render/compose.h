@@ -23,13 +23,6 @@ void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n);
 void composeInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& dst, const SDL_Rect& clip,
                  bool blend);
 
-// Draws `src` (32 bits a pixel, alpha in the top byte) turned by `angle` degrees clockwise about
-// the centre of `dst` (as large as `src`; mirrored left to right first when `flip`), each target
-// pixel taking the source pixel nearest its centre, blended as blendRow does, only where it meets
-// `clip`. One pass, with no turned copy made first.
-void composeTurned(SDL_Surface* target, const SDL_Surface* src, const SDL_FRect& dst, double angle, bool flip,
-                   const SDL_Rect& clip);
-
 // Whether a picture in `src`'s layout may be copied (the same layout) or blended (alpha in the
 // top byte, onto a target without alpha) straight into `target`, with the result of SDL's blit.
 bool composable(const SDL_Surface* target, const SDL_Surface* src, bool blend);

@@ -341,16 +341,11 @@ SDL_Texture* Renderer::sdlTexture(const Texture& t) {
     return t.tex;
 }
 
-// Drawn at its own size and untinted, over a target whose pixels are at hand: copied or
-// blended straight (see compose.h), upright with the pixels SDL's blit would give.
+// Drawn upright at its own size and untinted, over a target whose pixels are at hand: copied
+// or blended straight (see compose.h), with the pixels SDL's blit would give.
 bool Renderer::composes(const Quad& q) const {
-    if (!target_ || !q.tex || !q.tex->pixels || !plain(q.mod)) return false;
-    if (q.kind == Quad::Kind::Copy)
-        return q.tex->w == q.dst.w && q.tex->h == q.dst.h &&
-               composable(target_, q.tex->pixels, !q.tex->opaque);
-    // Turned (the rocking sun): SDL would make a turned copy each frame, then blend it.
-    return q.kind == Quad::Kind::CopyEx && float(q.tex->w) == q.dstF.w && float(q.tex->h) == q.dstF.h &&
-           composable(target_, q.tex->pixels, true);
+    return target_ && q.kind == Quad::Kind::Copy && q.tex && q.tex->pixels && plain(q.mod) &&
+           q.tex->w == q.dst.w && q.tex->h == q.dst.h && composable(target_, q.tex->pixels, !q.tex->opaque);
 }
 
 const Renderer::Seen* Renderer::find(const SeenList& list, const QuadKey& key) {
@@ -640,10 +635,7 @@ void Renderer::drawQuad(const Quad& q) {
         SDL_RenderFlush(r_);
         const bool locked = SDL_MUSTLOCK(target_);
         if (locked && SDL_LockSurface(target_) != 0) return;
-        if (q.kind == Quad::Kind::Copy)
-            composeInto(target_, q.tex->pixels, q.dst, region_, !q.tex->opaque);
-        else
-            composeTurned(target_, q.tex->pixels, q.dstF, q.angle, q.flip, region_);
+        composeInto(target_, q.tex->pixels, q.dst, region_, !q.tex->opaque);
         if (locked) SDL_UnlockSurface(target_);
         return;
     }

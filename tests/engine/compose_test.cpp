@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <random>
-#include <string>
 
 using namespace engine;
 
@@ -95,35 +94,4 @@ TEST(Compose, OnlyLayoutsThatAgreeAreDrawnStraight) {
     EXPECT_FALSE(composable(target.s, small.s, false));
     EXPECT_FALSE(composable(alpha.s, alpha.s, true)) << "a target with alpha of its own";
     EXPECT_FALSE(composable(nullptr, alpha.s, true));
-}
-
-// A turned picture drawn in pieces (the changed rectangles of a frame) gives the pixels it
-// gives drawn whole, at any angle and either way round.
-TEST(Compose, ATurnedPictureDrawnInPiecesEqualsItDrawnWhole) {
-    std::mt19937 rng(11);
-    Surface src(SDL_CreateRGBSurfaceWithFormat(0, 41, 29, 32, SDL_PIXELFORMAT_ARGB8888));
-    ASSERT_NE(src.s, nullptr);
-    fillRandom(src, rng);
-    const SDL_FRect dst{20.0f, 15.0f, 41.0f, 29.0f};
-    for (double angle : {0.5, 17.3, 45.0, -33.0, 90.0, 181.7})
-        for (bool flip : {false, true}) {
-            SCOPED_TRACE(std::to_string(angle) + (flip ? " mirrored" : ""));
-            Surface whole(SDL_CreateRGBSurfaceWithFormat(0, 80, 60, 32, SDL_PIXELFORMAT_RGB888));
-            Surface pieces(SDL_CreateRGBSurfaceWithFormat(0, 80, 60, 32, SDL_PIXELFORMAT_RGB888));
-            ASSERT_TRUE(whole.s && pieces.s);
-            SDL_FillRect(whole.s, nullptr, 0x00336699u);
-            SDL_FillRect(pieces.s, nullptr, 0x00336699u);
-            composeTurned(whole.s, src.s, dst, angle, flip, SDL_Rect{0, 0, 80, 60});
-            for (const SDL_Rect& piece :
-                 {SDL_Rect{0, 0, 37, 60}, SDL_Rect{37, 0, 43, 23}, SDL_Rect{37, 23, 43, 37}})
-                composeTurned(pieces.s, src.s, dst, angle, flip, piece);
-            int differ = 0, drawn = 0;
-            for (int y = 0; y < 60; ++y)
-                for (int x = 0; x < 80; ++x) {
-                    differ += whole.row(y)[x] != pieces.row(y)[x];
-                    drawn += whole.row(y)[x] != 0x00336699u;
-                }
-            EXPECT_EQ(differ, 0);
-            EXPECT_GT(drawn, 600) << "the picture was drawn";
-        }
 }

@@ -225,8 +225,8 @@ TEST(PictureCache, AMissingStoredSizeTakesTheNextLargerOne) {
 }
 
 // On the software path pictures go straight into the target's pixels, between what SDL draws
-// (fills, stretched and faded pictures): the frame is the one SDL alone draws, in full and in
-// part, with the layers in their order.
+// (fills, turned, stretched and faded pictures): the frame is, bit for bit, the one SDL alone
+// draws, in full and in part, with the layers in their order.
 TEST(PictureCache, PicturesDrawnStraightIntoTheTargetLookAsSdlDrawsThem) {
     auto dir = std::filesystem::temp_directory_path() / ("mm-straight-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "images");
@@ -283,20 +283,12 @@ TEST(PictureCache, PicturesDrawnStraightIntoTheTargetLookAsSdlDrawsThem) {
             }
             SDL_RenderFlush(straight.r);
             SDL_RenderFlush(bySdl.r);
-            // Upright pictures give SDL's pixels exactly. The turned one is sampled as SDL's turn
-            // samples it, bar a few pixels on the edges of its sampling grid (a neighbour's colour).
-            int differ = 0, most = 0;
+            int differ = 0;
             for (int y = 0; y < 600; ++y)
-                for (int x = 0; x < 800; ++x) {
-                    const Uint32 p = static_cast<Uint32*>(straight.s->pixels)[y * straight.s->pitch / 4 + x];
-                    const Uint32 q = static_cast<Uint32*>(bySdl.s->pixels)[y * bySdl.s->pitch / 4 + x];
-                    if (!((p ^ q) & 0xFFFFFF)) continue;
-                    ++differ;
-                    for (int shift : {0, 8, 16})
-                        most = std::max(most, std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)));
-                }
-            EXPECT_LE(differ, 12) << "pixels that differ (the turned picture covers about 4000)";
-            EXPECT_LE(most, 64) << "more than a neighbouring pixel's colour";
+                differ +=
+                    std::memcmp(static_cast<Uint8*>(straight.s->pixels) + y * straight.s->pitch,
+                                static_cast<Uint8*>(bySdl.s->pixels) + y * bySdl.s->pitch, 800 * 4) != 0;
+            EXPECT_EQ(differ, 0) << "rows that differ";
         }
         EXPECT_EQ(a.stats().partial, 3u);
         EXPECT_EQ(b.stats().partial, 3u);
