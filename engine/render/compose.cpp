@@ -58,6 +58,19 @@ void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n) {
     for (; i < n; ++i) dst[i] = blendPixel(src[i], dst[i]);
 }
 
+void fadeRow(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t alpha) {
+    // d + floor((s - d) * a / 256), in unsigned terms: (d * (256 - a) + s * a) >> 8.
+    const std::uint32_t keep = 256 - alpha;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t s = src[i], d = dst[i];
+        // The top byte: the destination's, but for SDL's own path at exactly half, which clears it.
+        std::uint32_t out = alpha == 128 ? 0 : d & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= ((((d >> shift) & 0xFF) * keep + ((s >> shift) & 0xFF) * alpha) >> 8) << shift;
+        dst[i] = out;
+    }
+}
+
 bool composable(const SDL_Surface* target, const SDL_Surface* src, bool blend) {
     if (!target || !src) return false;
     const SDL_PixelFormat* t = target->format;
@@ -70,7 +83,8 @@ bool composable(const SDL_Surface* target, const SDL_Surface* src, bool blend) {
 }
 
 void composeInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& dst, const SDL_Rect& clip,
-                 bool blend) {
+                 bool blend, std::uint8_t alpha) {
+    if (!blend && alpha == 0) return;
     SDL_Rect bounds{0, 0, target->w, target->h}, area, part;
     if (!SDL_IntersectRect(&dst, &clip, &area) || !SDL_IntersectRect(&area, &bounds, &part)) return;
     const int sx = part.x - dst.x, sy = part.y - dst.y;
@@ -84,6 +98,8 @@ void composeInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& ds
                    part.x;
         if (blend)
             blendRow(from, to, part.w);
+        else if (alpha < 255)
+            fadeRow(from, to, part.w, alpha);
         else
             std::memcpy(to, from, size_t(part.w) * 4);
     }

@@ -17,11 +17,15 @@ namespace engine {
 // destination, a = 255 gives the source.
 void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n);
 
+// An opaque row faded by `alpha` (1 to 254) over the destination: each colour channel
+// d + ((s - d) * alpha >> 8), the top byte cleared (as SDL leaves it).
+void fadeRow(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t alpha);
+
 // Draws `src` (32 bits a pixel, as large as `dst`) at `dst` on `target`, only where it meets
-// `clip`: copied when `blend` is false, else blended as blendRow does. The caller has checked
-// that the two layouts agree (see composable).
+// `clip`: copied when `blend` is false (faded as fadeRow does when `alpha` is under 255), else
+// blended as blendRow does. The caller has checked that the two layouts agree (see composable).
 void composeInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& dst, const SDL_Rect& clip,
-                 bool blend);
+                 bool blend, std::uint8_t alpha = 255);
 
 // Whether a picture in `src`'s layout may be copied (the same layout) or blended (alpha in the
 // top byte, onto a target without alpha) straight into `target`, with the result of SDL's blit.

@@ -343,9 +343,13 @@ SDL_Texture* Renderer::sdlTexture(const Texture& t) {
 
 // Drawn upright at its own size and untinted, over a target whose pixels are at hand: copied
 // or blended straight (see compose.h), with the pixels SDL's blit would give.
+// An opaque picture faded by the blit (a scene's fade) is drawn straight too: the background
+// would otherwise get SDL's copy of its pixels, held beside its own for a moment.
 bool Renderer::composes(const Quad& q) const {
-    return target_ && q.kind == Quad::Kind::Copy && q.tex && q.tex->pixels && plain(q.mod) &&
-           q.tex->w == q.dst.w && q.tex->h == q.dst.h && composable(target_, q.tex->pixels, !q.tex->opaque);
+    if (!target_ || q.kind != Quad::Kind::Copy || !q.tex || !q.tex->pixels || q.tex->w != q.dst.w ||
+        q.tex->h != q.dst.h || !composable(target_, q.tex->pixels, !q.tex->opaque))
+        return false;
+    return plain(q.mod) || (q.tex->opaque && q.mod.r == 255 && q.mod.g == 255 && q.mod.b == 255);
 }
 
 const Renderer::Seen* Renderer::find(const SeenList& list, const QuadKey& key) {
@@ -635,7 +639,7 @@ void Renderer::drawQuad(const Quad& q) {
         SDL_RenderFlush(r_);
         const bool locked = SDL_MUSTLOCK(target_);
         if (locked && SDL_LockSurface(target_) != 0) return;
-        composeInto(target_, q.tex->pixels, q.dst, region_, !q.tex->opaque);
+        composeInto(target_, q.tex->pixels, q.dst, region_, !q.tex->opaque, q.mod.a);
         if (locked) SDL_UnlockSurface(target_);
         return;
     }

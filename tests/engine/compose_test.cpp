@@ -1,12 +1,13 @@
-// Pictures copied or blended straight into the target give, bit for bit, what SDL's software
-// renderer draws for the same texture: the frames do not depend on which of the two drew a
-// picture.
+// Pictures copied, faded or blended straight into the target give, bit for bit, what SDL's
+// software renderer draws for the same texture: the frames do not depend on which of the two
+// drew a picture.
 #include "engine/render/compose.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 using namespace engine;
@@ -41,11 +42,25 @@ TEST(Compose, CopiesAndBlendsAsSdlsSoftwareRendererDoes) {
         std::uint32_t format;
         bool blend;
         SDL_Rect dst, clip;
+        Uint8 alpha;  // what the blit multiplies by (a fade)
     } cases[] = {
-        {"blended, whole", SDL_PIXELFORMAT_ARGB8888, true, {10, 12, 37, 23}, {0, 0, 96, 64}},
-        {"blended, cut by the clip", SDL_PIXELFORMAT_ARGB8888, true, {5, 3, 37, 23}, {17, 9, 13, 30}},
-        {"blended, over the target's edge", SDL_PIXELFORMAT_ARGB8888, true, {70, -6, 37, 23}, {0, 0, 96, 64}},
-        {"copied, cut by the clip", SDL_PIXELFORMAT_RGB888, false, {-3, 20, 37, 23}, {2, 0, 30, 31}},
+        {"blended, whole", SDL_PIXELFORMAT_ARGB8888, true, {10, 12, 37, 23}, {0, 0, 96, 64}, 255},
+        {"blended, cut by the clip", SDL_PIXELFORMAT_ARGB8888, true, {5, 3, 37, 23}, {17, 9, 13, 30}, 255},
+        {"blended, over the target's edge",
+         SDL_PIXELFORMAT_ARGB8888,
+         true,
+         {70, -6, 37, 23},
+         {0, 0, 96, 64},
+         255},
+        {"copied, cut by the clip", SDL_PIXELFORMAT_RGB888, false, {-3, 20, 37, 23}, {2, 0, 30, 31}, 255},
+        {"copied and faded (a scene's fade)",
+         SDL_PIXELFORMAT_RGB888,
+         false,
+         {8, 4, 37, 23},
+         {0, 0, 96, 64},
+         77},
+        {"copied at half", SDL_PIXELFORMAT_RGB888, false, {8, 4, 37, 23}, {0, 0, 96, 64}, 128},
+        {"copied nearly whole", SDL_PIXELFORMAT_RGB888, false, {8, 4, 37, 23}, {0, 0, 96, 64}, 254},
     };
     std::mt19937 rng(7);
     for (const Case& c : cases) {
@@ -64,14 +79,16 @@ TEST(Compose, CopiesAndBlendsAsSdlsSoftwareRendererDoes) {
         SDL_Texture* tex = SDL_CreateTexture(r, c.format, SDL_TEXTUREACCESS_STATIC, c.dst.w, c.dst.h);
         ASSERT_NE(tex, nullptr);
         SDL_UpdateTexture(tex, nullptr, src.s->pixels, src.s->pitch);
-        SDL_SetTextureBlendMode(tex, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        // As the renderer sets it: an opaque picture is copied, unless it is faded.
+        SDL_SetTextureBlendMode(tex, c.blend || c.alpha < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetTextureAlphaMod(tex, c.alpha);
         SDL_RenderSetClipRect(r, &c.clip);
         SDL_RenderCopy(r, tex, nullptr, &c.dst);
         SDL_RenderFlush(r);
         SDL_DestroyTexture(tex);
         SDL_DestroyRenderer(r);
 
-        composeInto(byUs.s, src.s, c.dst, c.clip, c.blend);
+        composeInto(byUs.s, src.s, c.dst, c.clip, c.blend, c.alpha);
         int differ = 0;
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 96; ++x)
@@ -94,4 +111,36 @@ TEST(Compose, OnlyLayoutsThatAgreeAreDrawnStraight) {
     EXPECT_FALSE(composable(target.s, small.s, false));
     EXPECT_FALSE(composable(alpha.s, alpha.s, true)) << "a target with alpha of its own";
     EXPECT_FALSE(composable(nullptr, alpha.s, true));
+}
+
+// A fade passes through every alpha: each gives SDL's pixels (SDL takes a path of its own at half).
+TEST(Compose, AFadedPictureMatchesSdlAtEveryAlpha) {
+    std::mt19937 rng(5);
+    Surface src(SDL_CreateRGBSurfaceWithFormat(0, 19, 7, 32, SDL_PIXELFORMAT_RGB888));
+    Surface start(SDL_CreateRGBSurfaceWithFormat(0, 19, 7, 32, SDL_PIXELFORMAT_RGB888));
+    ASSERT_TRUE(src.s && start.s);
+    fillRandom(src, rng);
+    fillRandom(start, rng);
+    int wrong = 0;
+    for (int alpha = 1; alpha < 255; ++alpha) {
+        Surface bySdl(SDL_ConvertSurface(start.s, start.s->format, 0));
+        Surface byUs(SDL_ConvertSurface(start.s, start.s->format, 0));
+        ASSERT_TRUE(bySdl.s && byUs.s);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(bySdl.s);
+        ASSERT_NE(r, nullptr);
+        SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, 19, 7);
+        ASSERT_NE(tex, nullptr);
+        SDL_UpdateTexture(tex, nullptr, src.s->pixels, src.s->pitch);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(tex, Uint8(alpha));
+        SDL_RenderCopy(r, tex, nullptr, nullptr);
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(tex);
+        SDL_DestroyRenderer(r);
+        composeInto(byUs.s, src.s, SDL_Rect{0, 0, 19, 7}, SDL_Rect{0, 0, 19, 7}, false, Uint8(alpha));
+        for (int y = 0; y < 7; ++y)
+            if (std::memcmp(bySdl.row(y), byUs.row(y), 19 * 4) != 0 && wrong++ < 3)
+                ADD_FAILURE() << "alpha " << alpha;
+    }
+    EXPECT_EQ(wrong, 0);
 }
