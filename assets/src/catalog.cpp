@@ -100,7 +100,7 @@ std::vector<SoundEntry> buildSounds() {
     auto add = [&](std::string path, int kbps, std::function<Samples()> make) {
         s.push_back({std::move(path), kbps, std::move(make)});
     };
-    add("audio/bg_music.mp3", 128, makeMusic);
+    add("audio/bg_music.mp3", 80, makeMusic);  // mono: as clear as 160 in stereo
     add("audio/clickbutton.mp3", 96, makeClick);
     add("audio/pop.mp3", 96, makePop);
     add("audio/wrong.mp3", 96, makeWrong);
@@ -137,8 +137,9 @@ const std::vector<SoundEntry>& soundCatalog() {
 std::vector<StoredSize> storedSizes(const PictureEntry& entry) {
     std::vector<StoredSize> out;
     // The number pictures are two hundred files drawn at many sizes: stored smaller, they
-    // would take a fifth of the install for a few decodes a visit.
-    if (entry.path.rfind("images/icon/", 0) == 0) return out;
+    // would take a fifth of the install for a few decodes a visit. A smiley is decoded once at
+    // the end of a level.
+    if (entry.path.rfind("images/icon/", 0) == 0 || entry.path.rfind("images/smilies/", 0) == 0) return out;
     const std::string numbers = "images/numbers2/";
     if (entry.path.rfind(numbers, 0) == 0 &&
         std::isdigit(static_cast<unsigned char>(entry.path[numbers.size()])))
@@ -150,11 +151,10 @@ std::vector<StoredSize> storedSizes(const PictureEntry& entry) {
     if (entry.path == "images/background.png")
         for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 720}})
             out.push_back({stem + "." + std::to_string(w) + "x" + std::to_string(h) + ".png", w, h});
-    for (auto [divisor, name] : {std::pair{2, ".half.png"}, std::pair{4, ".quarter.png"}}) {
-        const int w = (entry.width + divisor - 1) / divisor, h = (entry.height + divisor - 1) / divisor;
-        if (w < 48 || h < 48) break;
-        out.push_back({stem + name, w, h});
-    }
+    // A half only: a quarter would be drawn only in the smallest windows, where the half
+    // serves as well (the renderer takes the next larger size it finds).
+    const int w = (entry.width + 1) / 2, h = (entry.height + 1) / 2;
+    if (w >= 48 && h >= 48) out.push_back({stem + ".half.png", w, h});
     return out;
 }
 

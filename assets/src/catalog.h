@@ -31,10 +31,10 @@ struct SoundEntry {
 };
 
 // The smaller sizes a picture is also stored at, so that the game decodes no more pixels
-// than it draws: a half and a quarter of the natural size, each side rounded up, as
-// "NAME.half.png" and "NAME.quarter.png" beside "NAME.png" (the game picks the smallest at
-// or above the size it draws). None below 48 pixels a side, none for the icons, which
-// have their own sizes, and none for the number pictures.
+// than it draws: a half of the natural size, each side rounded up, as "NAME.half.png"
+// beside "NAME.png" (the game picks the smallest at or above the size it draws). None
+// below 48 pixels a side, none for the icons, which have their own sizes, and none for the
+// number pictures and the smilies.
 struct StoredSize {
     std::string path;
     int width;

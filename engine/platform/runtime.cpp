@@ -432,6 +432,8 @@ void Runtime::frame() {
         SDL_GetRendererOutputSize(windowRenderer_, &w, &h);
         windowDraw_->setLetterbox(Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT));
         windowDraw_->setContentClip(clip_);
+        // The software path draws into the window's surface, which a new size replaces.
+        if (softwareWindow_) windowDraw_->setTargetSurface(SDL_GetWindowSurface(window_));
         DrawResult d = windowDraw_->draw(*stage_);
         // A frame in which nothing changed is not sent again.
         if (!d.drawn) return;
@@ -567,6 +569,7 @@ void Runtime::ensureOffscreen() {
     offRenderer_ = SDL_CreateSoftwareRenderer(offSurface_);
     if (!offRenderer_) return;
     offDraw_ = std::make_unique<Renderer>(offRenderer_, *resources_, SDL_PIXELFORMAT_RGB888, true);
+    offDraw_->setTargetSurface(offSurface_);
     offDraw_->setLetterbox(Letterbox::fit(screenW_, screenH_, CONTENT_WIDTH, CONTENT_HEIGHT));
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/render/compose.h"
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -220,10 +222,15 @@ Renderer::Renderer(SDL_Renderer* r, Resources& res, std::uint32_t targetFormat, 
     : r_(r), res_(res), formats_(PictureFormats::forTarget(targetFormat)), keepsPixels_(keepsPixels) {}
 
 Renderer::~Renderer() {
-    for (auto& [k, t] : pictures_)
-        if (t.tex) SDL_DestroyTexture(t.tex);
-    for (auto& [k, t] : texts_)
-        if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& [k, t] : pictures_) freeTexture(t);
+    for (auto& [k, t] : texts_) freeTexture(t);
+}
+
+void Renderer::freeTexture(Texture& t) {
+    if (t.tex) SDL_DestroyTexture(t.tex);
+    if (t.pixels) SDL_FreeSurface(t.pixels);
+    t.tex = nullptr;
+    t.pixels = nullptr;
 }
 
 void Renderer::setLetterbox(Letterbox lb) {
@@ -240,22 +247,24 @@ void Renderer::setContentClip(const std::optional<Bounds>& clip) {
 }
 
 void Renderer::letGoOfUndrawn() {
-    auto old = [this](auto& entry) {
-        if (frame_ - entry.second.lastDrawn < KEEP_FRAMES) return false;
-        if (entry.second.tex) SDL_DestroyTexture(entry.second.tex);
-        return true;
-    };
     for (auto it = pictures_.begin(); it != pictures_.end();)
         if (frame_ - it->second.lastDrawn >= KEEP_FRAMES)
             dropPicture(it++);
         else
             ++it;
-    std::erase_if(texts_, old);
+    for (auto it = texts_.begin(); it != texts_.end();)
+        if (frame_ - it->second.lastDrawn >= KEEP_FRAMES) {
+            freeTexture(it->second);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
 }
 
-void Renderer::dropPicture(std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture>::iterator it) {
-    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-    const size_t bytes = it->second.tex ? size_t(it->second.w) * size_t(it->second.h) * 4 : 0;
+void Renderer::dropPicture(PictureMap::iterator it) {
+    const size_t bytes =
+        it->second.tex || it->second.pixels ? size_t(it->second.w) * size_t(it->second.h) * 4 : 0;
+    freeTexture(it->second);
     pictureBytes_ -= bytes;
     droppedBytes_ += bytes;
     pictures_.erase(it);
@@ -294,6 +303,26 @@ void Renderer::boundPictures() {
 
 Renderer::Texture Renderer::makeTexture(SDL_Surface* s, bool opaque) {
     Texture t;
+    t.id = nextTextureId_++;
+    t.w = s->w;
+    t.h = s->h;
+    t.opaque = opaque;
+    t.lastDrawn = frame_;
+    t.pixels = s;
+    // Without a target to draw into straight, SDL's texture at once; else when a blit needs it.
+    if (!target_ || !composable(target_, s, !opaque)) {
+        sdlTexture(t);
+        if (t.pixels) {  // no texture could be made
+            SDL_FreeSurface(t.pixels);
+            t.pixels = nullptr;
+        }
+    }
+    return t;
+}
+
+SDL_Texture* Renderer::sdlTexture(const Texture& t) {
+    if (t.tex || !t.pixels) return t.tex;
+    SDL_Surface* s = t.pixels;
     // The surface is in the target's own layout already: the texture keeps it, so the
     // blit needs no conversion.
     t.tex = SDL_CreateTexture(r_, s->format->format, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
@@ -302,42 +331,72 @@ Renderer::Texture Renderer::makeTexture(SDL_Surface* s, bool opaque) {
     } else {
         t.tex = SDL_CreateTextureFromSurface(r_, s);
     }
-    if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
-    t.id = nextTextureId_++;
-    t.w = s->w;
-    t.h = s->h;
-    t.opaque = opaque;
-    t.lastDrawn = frame_;
-    return t;
+    if (t.tex) {
+        SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+        // SDL keeps its own copy: the picture is drawn by SDL from now on, never held twice.
+        SDL_FreeSurface(t.pixels);
+        t.pixels = nullptr;
+    }
+    return t.tex;
+}
+
+// Drawn upright at its own size and untinted, over a target whose pixels are at hand: copied
+// or blended straight (see compose.h), with the pixels SDL's blit would give.
+// An opaque picture faded by the blit (a scene's fade) is drawn straight too: the background
+// would otherwise get SDL's copy of its pixels, held beside its own for a moment.
+bool Renderer::composes(const Quad& q) const {
+    if (!target_ || q.kind != Quad::Kind::Copy || !q.tex || !q.tex->pixels || q.tex->w != q.dst.w ||
+        q.tex->h != q.dst.h || !composable(target_, q.tex->pixels, !q.tex->opaque))
+        return false;
+    return plain(q.mod) || (q.tex->opaque && q.mod.r == 255 && q.mod.g == 255 && q.mod.b == 255);
+}
+
+const Renderer::Seen* Renderer::find(const SeenList& list, const QuadKey& key) {
+    auto it = std::lower_bound(list.begin(), list.end(), key,
+                               [](const auto& e, const QuadKey& k) { return e.first < k; });
+    return it != list.end() && it->first == key ? &it->second : nullptr;
+}
+
+void Renderer::sortByKey(SeenList& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A key seen twice in a frame keeps what it was seen as last, as an assignment would.
+    size_t out = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + 1 < list.size() && list[i + 1].first == list[i].first) continue;
+        list[out++] = list[i];
+    }
+    list.resize(out);
 }
 
 Renderer::Rest Renderer::rest(const DisplayObject* obj, int part, int w, int h, SDL_Color c) {
-    auto key = std::make_pair(obj, part);
-    nextSeen_[key] = {w, h, c};
-    auto last = seen_.find(key);
-    if (last == seen_.end()) return Rest::New;
-    if (last->second.w != w || last->second.h != h) return Rest::Resized;
-    if (!sameColor(last->second.color, c)) return Rest::Retinted;
+    const QuadKey key{obj, part};
+    nextSeen_.push_back({key, {w, h, c}});
+    const Seen* last = find(seen_, key);
+    if (!last) return Rest::New;
+    if (last->w != w || last->h != h) return Rest::Resized;
+    if (!sameColor(last->color, c)) return Rest::Retinted;
     return Rest::Same;
 }
 
 const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h, SDL_Color tint) {
-    auto key = std::make_tuple(file, w, h, pack(tint));
-    if (auto it = pictures_.find(key); it != pictures_.end()) {
+    const std::uint32_t packed = pack(tint);
+    if (auto it = pictures_.find(std::forward_as_tuple(file, w, h, packed)); it != pictures_.end()) {
         it->second.lastDrawn = frame_;
-        return it->second.tex ? &it->second : nullptr;
+        return it->second.tex || it->second.pixels ? &it->second : nullptr;
     }
     if (failed_.count(file)) return nullptr;
     std::string error;
     ScaledPicture p;
     // The smallest stored size that is at least as large as the draw; a stored size that is
-    // missing or damaged leaves the picture's own file.
+    // missing or damaged leaves the next larger one, and at last the picture's own file (not
+    // every picture is stored at every size).
     if (auto natural = res_.imageSize(file); natural && w > 0 && h > 0) {
         const int nw = int(natural->w), nh = int(natural->h);
         // Stored at exactly the size drawn (a picture that fills the window): no scaling at all.
         if (w < nw || h < nh)
             p = decodeScaled(res_.resolve(drawnSizeFile(file, w, h)), w, h, formats_, error, w, h);
-        if (int d = storedSizeFor(nw, nh, w, h); !p.surface && d > 1)
+        for (int d = storedSizeFor(nw, nh, w, h); d > 1 && !p.surface; d /= 2)
             p = decodeScaled(res_.resolve(storedSizeFile(file, d)), w, h, formats_, error, (nw + d - 1) / d,
                              (nh + d - 1) / d);
     }
@@ -351,18 +410,18 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
     p.surface = tinted(p.surface, tint, formats_);
     if (!p.surface) return nullptr;
     Texture t = makeTexture(p.surface, p.opaque && tint.a == 255);
-    SDL_FreeSurface(p.surface);
     t.scale = w > 0 && h > 0 ? lb_.scale : 0;
-    if (t.tex) pictureBytes_ += size_t(t.w) * size_t(t.h) * 4;
-    auto& entry = pictures_[key] = t;
-    return entry.tex ? &entry : nullptr;
+    if (t.tex || t.pixels) pictureBytes_ += size_t(t.w) * size_t(t.h) * 4;
+    auto& entry = pictures_[std::make_tuple(file, w, h, packed)] = t;
+    return entry.tex || entry.pixels ? &entry : nullptr;
 }
 
 const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL_Color tint) {
-    auto key = std::make_tuple(t.text(), int(t.font()), px, w, h, pack(tint));
-    if (auto it = texts_.find(key); it != texts_.end()) {
+    const std::uint32_t packed = pack(tint);
+    if (auto it = texts_.find(std::forward_as_tuple(t.text(), int(t.font()), px, w, h, packed));
+        it != texts_.end()) {
         it->second.lastDrawn = frame_;
-        return it->second.tex ? &it->second : nullptr;
+        return it->second.tex || it->second.pixels ? &it->second : nullptr;
     }
     Texture tex;
     tex.lastDrawn = frame_;
@@ -376,14 +435,13 @@ const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL
                                  : SDL_ConvertSurfaceFormat(s, formats_.alpha, 0);
             if (c && (c = tinted(c, SDL_Color{255, 255, 255, tint.a}, formats_))) {
                 tex = makeTexture(c, false);
-                SDL_FreeSurface(c);
                 ++stats_.rastered;
             }
             SDL_FreeSurface(s);
         }
     }
-    auto& entry = texts_[key] = tex;
-    return entry.tex ? &entry : nullptr;
+    auto& entry = texts_[std::make_tuple(t.text(), int(t.font()), px, w, h, packed)] = tex;
+    return entry.tex || entry.pixels ? &entry : nullptr;
 }
 
 bool Renderer::Quad::same(const Quad& o) const {
@@ -557,7 +615,7 @@ void Renderer::addQuads(const DrawItem& it) {
                 // Its colour rests even while its size changes: tinted in the texture, so that
                 // the blit takes the fast unmodulated path.
                 const bool steady = r == Rest::Same || plain(want) ||
-                                    (r == Rest::Resized && sameColor(seen_.at(key).color, want));
+                                    (r == Rest::Resized && sameColor(find(seen_, key)->color, want));
                 const Texture* tex =
                     settling ? text(t, quantisedTextSize(exact), 0, 0, steady ? want : WHITE)
                              : text(t, std::max(1, int(std::lround(exact))), pw, ph, steady ? want : WHITE);
@@ -578,7 +636,16 @@ void Renderer::addQuads(const DrawItem& it) {
 
 void Renderer::drawQuad(const Quad& q) {
     const SDL_Color& c = q.color;
-    SDL_Texture* tex = q.tex ? q.tex->tex : nullptr;
+    if (composes(q)) {
+        // SDL's queued draws land first, then these pixels go straight into the target.
+        SDL_RenderFlush(r_);
+        const bool locked = SDL_MUSTLOCK(target_);
+        if (locked && SDL_LockSurface(target_) != 0) return;
+        composeInto(target_, q.tex->pixels, q.dst, region_, !q.tex->opaque, q.mod.a);
+        if (locked) SDL_UnlockSurface(target_);
+        return;
+    }
+    SDL_Texture* tex = q.tex ? sdlTexture(*q.tex) : nullptr;
     switch (q.kind) {
         case Quad::Kind::Fill:
             SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
@@ -621,6 +688,7 @@ void Renderer::drawQuad(const Quad& q) {
 
 void Renderer::drawRegion(const SDL_Rect* clip) {
     const SDL_Rect region = clip ? *clip : SDL_Rect{0, 0, outW_, outH_};
+    region_ = region;
     SDL_RenderSetClipRect(r_, clip);
     // What lies under the topmost opaque picture that covers the region is never seen:
     // start there, without clearing.
@@ -651,14 +719,19 @@ void Renderer::drawRegion(const SDL_Rect* clip) {
 // covered by the same quads, in the same order, as last frame, so it keeps its value.
 // False when so much changed that a full redraw is cheaper.
 bool Renderer::findChanges(std::vector<SDL_Rect>& rects) const {
-    auto key = [](const Quad& q) { return std::make_pair(q.obj, q.part); };
-    std::map<std::pair<const DisplayObject*, int>, size_t> before;
-    for (size_t j = 0; j < lastQuads_.size(); ++j) before.emplace(key(lastQuads_[j]), j);
+    auto key = [](const Quad& q) { return QuadKey{q.obj, q.part}; };
+    // Last frame's quads by key (the first of a key, as a map's emplace would keep).
+    std::vector<std::pair<QuadKey, size_t>> before;
+    before.reserve(lastQuads_.size());
+    for (size_t j = 0; j < lastQuads_.size(); ++j) before.push_back({key(lastQuads_[j]), j});
+    std::sort(before.begin(), before.end());
     std::vector<bool> kept(lastQuads_.size(), false);
     long lastKept = -1;
     for (const Quad& q : quads_) {
-        auto it = before.find(key(q));
-        if (it != before.end() && long(it->second) > lastKept && lastQuads_[it->second].same(q)) {
+        const QuadKey k = key(q);
+        auto it = std::lower_bound(before.begin(), before.end(), std::make_pair(k, size_t(0)));
+        if (it != before.end() && it->first == k && long(it->second) > lastKept &&
+            lastQuads_[it->second].same(q)) {
             kept[it->second] = true;
             lastKept = long(it->second);
         } else {
@@ -698,6 +771,7 @@ void Renderer::drawEach(const Group& stage, const std::function<bool(const Displ
     std::vector<Quad> kept;
     kept.swap(quads_);
     SDL_RenderSetClipRect(r_, nullptr);
+    region_ = visible_;
     for (auto& it : list_) {
         if (!pick(*it.obj)) continue;
         quads_.clear();
@@ -711,6 +785,7 @@ void Renderer::drawEach(const Group& stage, const std::function<bool(const Displ
         drawn(*it.obj, touched);
     }
     quads_.swap(kept);
+    sortByKey(nextSeen_);
     seen_.swap(nextSeen_);
     textSettling_.swap(nextTextSettling_);
     if (frame_ % KEEP_FRAMES == 0) letGoOfUndrawn();
@@ -741,6 +816,7 @@ DrawResult Renderer::draw(const Group& stage) {
     nextSeen_.clear();
     nextTextSettling_.clear();
     for (auto& it : list_) addQuads(it);
+    sortByKey(nextSeen_);
     seen_.swap(nextSeen_);
     textSettling_.swap(nextTextSettling_);
     boundPictures();

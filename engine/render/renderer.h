@@ -58,6 +58,10 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // The surface the SDL renderer draws into, on the software path (nullptr: none, or a GPU):
+    // pictures drawn at their own size, untinted, are then copied or blended into it straight,
+    // row by row, instead of through SDL's per-pixel blitters. Set it before the first draw.
+    void setTargetSurface(SDL_Surface* target) { target_ = target; }
     void setLetterbox(Letterbox lb);
     const Letterbox& letterbox() const { return lb_; }
     // Nothing is drawn outside this area (content units), which shows black; none: the
@@ -94,7 +98,11 @@ public:
 
 private:
     struct Texture {
-        SDL_Texture* tex = nullptr;
+        // With a target surface, the pixels are kept and drawn straight; the first blit that
+        // needs SDL (stretched or tinted by the blit) makes SDL's texture of them in their
+        // place. Without one, SDL's texture at once.
+        mutable SDL_Texture* tex = nullptr;
+        mutable SDL_Surface* pixels = nullptr;
         std::uint64_t id = 0;  // never reused: tells two textures apart after one was let go
         int w = 0, h = 0;
         bool opaque = false;
@@ -132,9 +140,18 @@ private:
         int w = 0, h = 0;
         SDL_Color color{};
     };
+    // An object's quad: the object and which of its quads (an embossed text draws three).
+    using QuadKey = std::pair<const DisplayObject*, int>;
+    // Sorted by key: made anew each frame without an allocation per quad.
+    using SeenList = std::vector<std::pair<QuadKey, Seen>>;
+    static const Seen* find(const SeenList& list, const QuadKey& key);
+    static void sortByKey(SeenList& list);
     enum class Rest { New, Same, Resized, Retinted };
     Rest rest(const DisplayObject* obj, int part, int w, int h, SDL_Color c);
-    Texture makeTexture(SDL_Surface* s, bool opaque);
+    Texture makeTexture(SDL_Surface* s, bool opaque);  // takes `s`
+    SDL_Texture* sdlTexture(const Texture& t);
+    void freeTexture(Texture& t);
+    bool composes(const Quad& q) const;
     void addQuads(const DrawItem& it);
     void addQuad(const DrawItem& it, int part, const Texture* tex, const std::string* file, Color c, double dx,
                  double dy, SDL_Color mod);
@@ -142,10 +159,16 @@ private:
     void drawRegion(const SDL_Rect* clip);
     void letGoOfUndrawn();
     void boundPictures();
-    void dropPicture(std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture>::iterator it);
+    // Looked up by a key that refers to the file's name, so that no lookup copies it.
+    using PictureMap = std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture, std::less<>>;
+    using TextMap =
+        std::map<std::tuple<std::string, int, int, int, int, std::uint32_t>, Texture, std::less<>>;
+    void dropPicture(PictureMap::iterator it);
     bool findChanges(std::vector<SDL_Rect>& rects) const;
 
     SDL_Renderer* r_;
+    SDL_Surface* target_ = nullptr;
+    SDL_Rect region_{};  // what the region being drawn covers
     Resources& res_;
     PictureFormats formats_;
     bool keepsPixels_;
@@ -158,13 +181,13 @@ private:
     // Pictures by file and pixel size (0 x 0: the natural size, for pictures whose size
     // changes from frame to frame); texts by string, font, font size and the pixel size they
     // cover (0 x 0: stretched by the blit). Both let go of what has not been drawn for a while.
-    std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture> pictures_;
+    PictureMap pictures_;
     size_t pictureBytes_ = 0;
     double pictureScale_ = 0;  // the scale the kept copies were made for
     size_t droppedBytes_ = 0;  // let go of since the heap was last handed back
-    std::map<std::tuple<std::string, int, int, int, int, std::uint32_t>, Texture> texts_;
+    TextMap texts_;
     std::map<std::string, std::string> failed_;  // pictures that could not be decoded
-    std::map<std::pair<const DisplayObject*, int>, Seen> seen_, nextSeen_;
+    SeenList seen_, nextSeen_;
     // Texts whose size changed lately: frames since (see addQuads).
     std::map<std::pair<const DisplayObject*, int>, int> textSettling_, nextTextSettling_;
     std::vector<DrawItem> list_;

@@ -1,7 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "engine/render/picture_scale.h"
@@ -157,6 +159,144 @@ TEST(PictureCache, ResizesLeaveNoCopyOfEverySizeBehind) {
         }
         SDL_DestroyRenderer(sdl);
         SDL_FreeSurface(target);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A picture is decoded from the smallest stored size at or above its drawn size; where that
+// size is not stored (the tree keeps halves only, and none for some pictures), the next
+// larger one serves before the picture's own file. Each file here has a colour of its own.
+TEST(PictureCache, AMissingStoredSizeTakesTheNextLargerOne) {
+    auto dir = std::filesystem::temp_directory_path() / ("mm-stored-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "images");
+    auto save = [&](const std::string& name, int side, SDL_Color c) {
+        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(pic, nullptr);
+        SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, c.r, c.g, c.b, 255));
+        ASSERT_EQ(IMG_SavePNG(pic, (dir / "images" / name).c_str()), 0) << IMG_GetError();
+        SDL_FreeSurface(pic);
+    };
+    const SDL_Color full{0, 200, 0, 255}, half{200, 0, 0, 255}, quarter{0, 0, 200, 255};
+    save("halved.png", 400, full);
+    save("halved.half.png", 200, half);
+    save("both.png", 400, full);
+    save("both.half.png", 200, half);
+    save("both.quarter.png", 100, quarter);
+    save("alone.png", 400, full);
+    struct Case {
+        const char* file;
+        int side;  // drawn, in pixels
+        SDL_Color want;
+    } cases[] = {
+        {"images/halved.png", 90, half},   // no quarter: the half, not the whole picture
+        {"images/halved.png", 150, half},  // the half, as asked
+        {"images/halved.png", 300, full},  // larger than the half
+        {"images/both.png", 90, quarter},  // the quarter where there is one
+        {"images/both.png", 150, half},    // too small a quarter
+        {"images/alone.png", 90, full},    // no smaller size at all
+    };
+    auto o = enginetest::headlessOptions();
+    o.assetRoot = dir;
+    {
+        Runtime rt(o);
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_RGB888);
+        ASSERT_NE(target, nullptr);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+        ASSERT_NE(sdl, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.side));
+            Renderer renderer(sdl, rt.resources(), target->format->format);
+            rt.stage().removeChildren();
+            auto img = newImageRect(&rt.stage(), c.file, c.side, c.side);
+            img->x = 512;
+            img->y = 384;
+            renderer.setLetterbox({1, 0, 0});
+            renderer.draw(rt.stage());
+            SDL_RenderFlush(sdl);
+            Uint8 r = 0, g = 0, b = 0;
+            const Uint32 v = static_cast<const Uint32*>(target->pixels)[384 * (target->pitch / 4) + 512];
+            SDL_GetRGB(v, target->format, &r, &g, &b);
+            EXPECT_EQ(int(r), int(c.want.r));
+            EXPECT_EQ(int(g), int(c.want.g));
+            EXPECT_EQ(int(b), int(c.want.b));
+        }
+        rt.stage().removeChildren();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(target);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// On the software path pictures go straight into the target's pixels, between what SDL draws
+// (fills, turned, stretched and faded pictures): the frame is, bit for bit, the one SDL alone
+// draws, in full and in part, with the layers in their order.
+TEST(PictureCache, PicturesDrawnStraightIntoTheTargetLookAsSdlDrawsThem) {
+    auto dir = std::filesystem::temp_directory_path() / ("mm-straight-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "images");
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 120, 80, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(pic, nullptr);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)  // a soft-edged disc: clear, faint and solid pixels
+            static_cast<Uint32*>(pic->pixels)[y * pic->pitch / 4 + x] = SDL_MapRGBA(
+                pic->format, Uint8(2 * x), Uint8(3 * y), 90,
+                Uint8(std::clamp(255.0 - 6.0 * (std::hypot(x - 60.0, y - 40.0) - 30.0), 0.0, 255.0)));
+    ASSERT_EQ(IMG_SavePNG(pic, (dir / "images/disc.png").c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(pic);
+    auto o = enginetest::headlessOptions();
+    o.assetRoot = dir;
+    {
+        Runtime rt(o);
+        auto back = newRect(&rt.stage(), 512, 384, 1024, 768);
+        back->fill = {0.2, 0.5, 0.3, 1};
+        auto still = newImage(&rt.stage(), "images/disc.png");
+        still->x = 300;
+        still->y = 300;
+        auto turned = newImage(&rt.stage(), "images/disc.png");
+        turned->x = 340;
+        turned->y = 320;
+        turned->rotation = 30;
+        auto faded = newImage(&rt.stage(), "images/disc.png");
+        faded->x = 360;
+        faded->y = 280;
+        faded->alpha = 0.5;
+        auto over = newImage(&rt.stage(), "images/disc.png");
+        over->x = 320;
+        over->y = 340;
+        auto label = newText(&rt.stage(), "42", 330, 310, FontKind::Regular, 40);
+        struct Target {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+            ~Target() {
+                SDL_DestroyRenderer(r);
+                SDL_FreeSurface(s);
+            }
+        } straight, bySdl;
+        ASSERT_TRUE(straight.r && bySdl.r);
+        Renderer a(straight.r, rt.resources(), SDL_PIXELFORMAT_RGB888),
+            b(bySdl.r, rt.resources(), SDL_PIXELFORMAT_RGB888);
+        a.setTargetSurface(straight.s);
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            // Each frame moves one picture over the others: drawn in part after the first.
+            over->x = 320 + 7 * frame;
+            turned->rotation = 30 + 5 * frame;
+            for (Renderer* r : {&a, &b}) {
+                r->setLetterbox(Letterbox::fit(800, 600, 1024, 768));
+                EXPECT_TRUE(r->draw(rt.stage()).drawn);
+            }
+            SDL_RenderFlush(straight.r);
+            SDL_RenderFlush(bySdl.r);
+            int differ = 0;
+            for (int y = 0; y < 600; ++y)
+                differ +=
+                    std::memcmp(static_cast<Uint8*>(straight.s->pixels) + y * straight.s->pitch,
+                                static_cast<Uint8*>(bySdl.s->pixels) + y * bySdl.s->pitch, 800 * 4) != 0;
+            EXPECT_EQ(differ, 0) << "rows that differ";
+        }
+        EXPECT_EQ(a.stats().partial, 3u);
+        EXPECT_EQ(b.stats().partial, 3u);
+        (void)label;
+        rt.stage().removeChildren();
     }
     std::filesystem::remove_all(dir);
 }

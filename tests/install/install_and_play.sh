@@ -30,8 +30,16 @@ gzip -t "$p/share/man/man6/mathmeadow.6.gz" || fail "the manual page is not gzip
 zcat "$p/share/man/man6/mathmeadow.6.gz" | cmp -s - "$(dirname "$0")/../../docs/mathmeadow.6" ||
   fail "the installed manual page is not docs/mathmeadow.6"
 # The installed tree is exactly the files its list names, and the list (the screenshots
-# beside it are the metainfo's).
-(cd "$p/share/mathmeadow" && find . -type f -not -path './screenshots/*' | sed 's|^\./||' | grep -vx assets.list | sort) >"$tmp/installed.txt"
+# beside it are the metainfo's). The tree's icons are relative links to the icon theme's, so
+# each is installed once and a moved prefix keeps them.
+for f in "$p"/share/mathmeadow/images/icon/*; do
+  [ -L "$f" ] || fail "${f#"$p"/} is a copy, not a link to the icon theme's"
+  case $(readlink "$f") in /*) fail "${f#"$p"/} links by an absolute path";; esac
+  [ -s "$f" ] || fail "${f#"$p"/} links to nothing"
+done
+[ "$(readlink -f "$p/share/mathmeadow/images/icon/128.png")" = "$(readlink -f "$p/share/icons/hicolor/128x128/apps/$id.png")" ] ||
+  fail "the window's icon is not the icon theme's 128-pixel one"
+(cd "$p/share/mathmeadow" && find . \( -type f -o -type l \) -not -path './screenshots/*' | sed 's|^\./||' | grep -vx assets.list | sort) >"$tmp/installed.txt"
 sort "$p/share/mathmeadow/assets.list" >"$tmp/listed.txt"
 diff "$tmp/listed.txt" "$tmp/installed.txt" >&2 || fail "the installed tree is not the listed one (< missing, > extra)"
 desktop=$p/share/applications/$id.desktop
