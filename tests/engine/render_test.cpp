@@ -173,7 +173,8 @@ TEST(PictureCache, AMissingStoredSizeTakesTheNextLargerOne) {
         SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
         ASSERT_NE(pic, nullptr);
         SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, c.r, c.g, c.b, 255));
-        ASSERT_EQ(IMG_SavePNG(pic, (dir / "images" / name).c_str()), 0) << IMG_GetError();
+        std::string why;
+        ASSERT_TRUE(engine::writePng(pic, dir / "images" / name, why)) << why;
         SDL_FreeSurface(pic);
     };
     const SDL_Color full{0, 200, 0, 255}, half{200, 0, 0, 255}, quarter{0, 0, 200, 255};
@@ -240,7 +241,8 @@ TEST(PictureCache, PicturesDrawnStraightIntoTheTargetLookAsSdlDrawsThem) {
             static_cast<Uint32*>(pic->pixels)[y * pic->pitch / 4 + x] = SDL_MapRGBA(
                 pic->format, Uint8(2 * x), Uint8(3 * y), 90,
                 Uint8(std::clamp(255.0 - 6.0 * (std::hypot(x - 60.0, y - 40.0) - 30.0), 0.0, 255.0)));
-    ASSERT_EQ(IMG_SavePNG(pic, (dir / "images/disc.png").c_str()), 0) << IMG_GetError();
+    std::string why;
+    ASSERT_TRUE(engine::writePng(pic, dir / "images/disc.png", why)) << why;
     SDL_FreeSurface(pic);
     auto o = enginetest::headlessOptions();
     o.assetRoot = dir;
