@@ -100,7 +100,7 @@ std::vector<SoundEntry> buildSounds() {
     auto add = [&](std::string path, int kbps, std::function<Samples()> make) {
         s.push_back({std::move(path), kbps, std::move(make)});
     };
-    add("audio/bg_music.mp3", 80, makeMusic);  // mono: as clear as 160 in stereo
+    add("audio/bg_music.mp3", 128, makeMusic);
     add("audio/clickbutton.mp3", 96, makeClick);
     add("audio/pop.mp3", 96, makePop);
     add("audio/wrong.mp3", 96, makeWrong);
