@@ -2,7 +2,10 @@
 
 #include <SDL_surface.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,6 +106,68 @@ void composeInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& ds
         else
             std::memcpy(to, from, size_t(part.w) * 4);
     }
+}
+
+bool turnInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& dst, double angle, bool mirrored,
+              const SDL_Rect& clip) {
+    if (int(angle / 90) == angle / 90) return false;  // SDL's quarter-turn path
+    // The turned rectangle and the walk's steps, computed as SDL computes them: its centre is a
+    // float, its trigonometry double, its steps 16.16 fixed point truncated toward zero.
+    const float cxf = float(src->w) / 2.0f, cyf = float(src->h) / 2.0f;
+    const double rad = angle * (M_PI / 180.0), sinA = std::sin(rad), cosA = std::cos(rad);
+    auto turned = [&](double x, double y, double& tx, double& ty) {
+        x -= double(cxf);
+        y -= double(cyf);
+        tx = cosA * x - sinA * y + double(cxf);
+        ty = sinA * x + cosA * y + double(cyf);
+    };
+    double xs[4], ys[4];
+    turned(0.5, 0.5, xs[0], ys[0]);
+    turned(src->w - 0.5, 0.5, xs[1], ys[1]);
+    turned(0.5, src->h - 0.5, xs[2], ys[2]);
+    turned(src->w - 0.5, src->h - 0.5, xs[3], ys[3]);
+    const int minX = int(std::floor(std::min(std::min(xs[0], xs[1]), std::min(xs[2], xs[3]))));
+    const int maxX = int(std::ceil(std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]))));
+    const int minY = int(std::floor(std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]))));
+    const int maxY = int(std::ceil(std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]))));
+    const int isin = int(-sinA * 65536.0), icos = int(cosA * 65536.0);  // the turn is clockwise
+    const int cx = int(double(cxf) * 65536.0), cy = int(double(cyf) * 65536.0);
+    constexpr int HALF = 1 << 15;
+
+    // Where the turned rectangle lands, cut by the clip and the target.
+    const SDL_Rect placed{dst.x + minX, dst.y + minY, maxX - minX, maxY - minY};
+    SDL_Rect bounds{0, 0, target->w, target->h}, area, part;
+    if (!SDL_IntersectRect(&placed, &clip, &area) || !SDL_IntersectRect(&area, &bounds, &part)) return true;
+    const int offX = part.x - placed.x;
+    const auto* pixels = static_cast<const std::uint8_t*>(src->pixels);
+    const auto w = unsigned(src->w), h = unsigned(src->h);
+    // One row of the turned picture at a time (clear outside the source), blended as a row.
+    thread_local std::vector<std::uint32_t> row;
+    row.resize(size_t(part.w));
+    for (int y = part.y - placed.y; y < part.y - placed.y + part.h; ++y) {
+        const double sx = minX + 0 + 0.5 - double(cxf), sy = minY + y + 0.5 - double(cyf);
+        int sdx = int((icos * sx - isin * sy) + cx - HALF) + offX * icos;
+        int sdy = int((isin * sx + icos * sy) + cy - HALF) + offX * isin;
+        bool any = false;
+        for (int x = 0; x < part.w; ++x, sdx += icos, sdy += isin) {
+            int px = sdx >> 16;
+            const int py = sdy >> 16;
+            if (unsigned(px) < w && unsigned(py) < h) {
+                if (mirrored) px = int(w) - 1 - px;
+                row[size_t(x)] =
+                    reinterpret_cast<const std::uint32_t*>(pixels + size_t(py) * size_t(src->pitch))[px];
+                any = true;
+            } else {
+                row[size_t(x)] = 0;
+            }
+        }
+        if (!any) continue;
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                                    size_t(placed.y + y) * size_t(target->pitch)) +
+                   part.x;
+        blendRow(row.data(), to, part.w);
+    }
+    return true;
 }
 
 }  // namespace engine

@@ -27,6 +27,15 @@ void fadeRow(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t 
 void composeInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& dst, const SDL_Rect& clip,
                  bool blend, std::uint8_t alpha = 255);
 
+// Draws `src` turned `angle` degrees clockwise about its centre (mirrored left to right first
+// when `mirrored`), its unturned place being `dst` (as large as `src`), blended over `target` where it meets
+// `clip`: each target pixel takes the source pixel SDL's software renderer picks for the same turn (the
+// nearest, found by the same fixed-point walk over the same turned rectangle), blended as blendRow does, so
+// the pixels are SDL's without its temporary turned surface. False, and nothing drawn, for a turn by a
+// multiple of 90 degrees, which SDL draws another way: the caller leaves those to SDL.
+bool turnInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& dst, double angle, bool mirrored,
+              const SDL_Rect& clip);
+
 // Whether a picture in `src`'s layout may be copied (the same layout) or blended (alpha in the
 // top byte, onto a target without alpha) straight into `target`, with the result of SDL's blit.
 bool composable(const SDL_Surface* target, const SDL_Surface* src, bool blend);

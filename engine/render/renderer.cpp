@@ -351,6 +351,13 @@ bool Renderer::composes(const Quad& q) const {
     return plain(q.mod) || (q.tex->opaque && q.mod.r == 255 && q.mod.g == 255 && q.mod.b == 255);
 }
 
+// Turned (the rocking sun), at its own size and untinted: turned and blended straight, with
+// the pixels SDL's turn would give, without SDL's temporary turned copy each frame.
+bool Renderer::turnsStraight(const Quad& q) const {
+    return target_ && q.kind == Quad::Kind::CopyEx && q.tex && q.tex->pixels && plain(q.mod) &&
+           q.tex->w == int(q.dstF.w) && q.tex->h == int(q.dstF.h) && composable(target_, q.tex->pixels, true);
+}
+
 const Renderer::Seen* Renderer::find(const SeenList& list, const QuadKey& key) {
     auto it = std::lower_bound(list.begin(), list.end(), key,
                                [](const auto& e, const QuadKey& k) { return e.first < k; });
@@ -644,6 +651,15 @@ void Renderer::drawQuad(const Quad& q) {
         composeInto(target_, q.tex->pixels, q.dst, region_, !q.tex->opaque, q.mod.a);
         if (locked) SDL_UnlockSurface(target_);
         return;
+    }
+    if (turnsStraight(q)) {
+        SDL_RenderFlush(r_);
+        const bool locked = SDL_MUSTLOCK(target_);
+        if (locked && SDL_LockSurface(target_) != 0) return;
+        const SDL_Rect at{int(q.dstF.x), int(q.dstF.y), int(q.dstF.w), int(q.dstF.h)};
+        const bool drawn = turnInto(target_, q.tex->pixels, at, q.angle, q.flip, region_);
+        if (locked) SDL_UnlockSurface(target_);
+        if (drawn) return;
     }
     SDL_Texture* tex = q.tex ? sdlTexture(*q.tex) : nullptr;
     switch (q.kind) {

@@ -152,6 +152,7 @@ private:
     SDL_Texture* sdlTexture(const Texture& t);
     void freeTexture(Texture& t);
     bool composes(const Quad& q) const;
+    bool turnsStraight(const Quad& q) const;
     void addQuads(const DrawItem& it);
     void addQuad(const DrawItem& it, int part, const Texture* tex, const std::string* file, Color c, double dx,
                  double dy, SDL_Color mod);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 using namespace engine;
 
@@ -143,4 +144,82 @@ TEST(Compose, AFadedPictureMatchesSdlAtEveryAlpha) {
                 ADD_FAILURE() << "alpha " << alpha;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// A turned picture (the rocking sun) drawn straight takes the source pixels SDL's software
+// renderer takes for the same turn, at any angle, mirrored or not, cut by a clip or the edge.
+TEST(Compose, ATurnedPictureMatchesSdlAtManyAngles) {
+    struct Case {
+        const char* what;
+        int w, h;
+        SDL_Rect clip;
+        bool mirrored;
+    } cases[] = {
+        {"square, whole", 41, 41, {0, 0, 96, 96}, false},
+        {"wide, odd sizes, cut by the clip", 37, 22, {30, 25, 31, 40}, false},
+        {"even sizes, mirrored", 30, 24, {0, 0, 96, 96}, true},
+        {"over the target's edge", 41, 41, {0, 0, 96, 96}, false},
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> anyAngle(-179.9, 179.9);
+    int checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface src(SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_ARGB8888));
+        Surface start(SDL_CreateRGBSurfaceWithFormat(0, 96, 96, 32, SDL_PIXELFORMAT_RGB888));
+        ASSERT_TRUE(src.s && start.s);
+        fillRandom(src, rng);
+        fillRandom(start, rng);
+        const bool edge = c.what[0] == 'o';
+        const SDL_Rect dst{edge ? 80 : 28, edge ? -12 : 30, c.w, c.h};
+        // Rocking angles (small and large, either way) and a few of any size.
+        std::vector<double> angles = {0.6, -0.6, 1.8, 12.25, -33.3, 44.99, 45, -45, 89.5, 135, -170};
+        for (int i = 0; i < 8; ++i) angles.push_back(anyAngle(rng));
+        for (double angle : angles) {
+            SCOPED_TRACE(angle);
+            Surface bySdl(SDL_ConvertSurface(start.s, start.s->format, 0));
+            Surface byUs(SDL_ConvertSurface(start.s, start.s->format, 0));
+            ASSERT_TRUE(bySdl.s && byUs.s);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(bySdl.s);
+            ASSERT_NE(r, nullptr);
+            SDL_Texture* tex =
+                SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, c.w, c.h);
+            ASSERT_NE(tex, nullptr);
+            SDL_UpdateTexture(tex, nullptr, src.s->pixels, src.s->pitch);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_RenderSetClipRect(r, &c.clip);
+            const SDL_FRect at{float(dst.x), float(dst.y), float(dst.w), float(dst.h)};
+            SDL_RenderCopyExF(r, tex, nullptr, &at, angle, nullptr,
+                              c.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+            SDL_RenderFlush(r);
+            SDL_DestroyTexture(tex);
+            SDL_DestroyRenderer(r);
+
+            ASSERT_TRUE(turnInto(byUs.s, src.s, dst, angle, c.mirrored, c.clip));
+            int differ = 0, changed = 0;
+            for (int y = 0; y < 96; ++y)
+                for (int x = 0; x < 96; ++x) {
+                    changed += bySdl.row(y)[x] != start.row(y)[x];
+                    if (bySdl.row(y)[x] != byUs.row(y)[x] && differ++ < 3)
+                        ADD_FAILURE() << "at " << x << "," << y << ": SDL " << std::hex << bySdl.row(y)[x]
+                                      << ", ours " << byUs.row(y)[x];
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(changed, 50) << "the turned picture must have drawn something";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 4 * 19);
+}
+
+TEST(Compose, QuarterTurnsAreLeftToSdl) {
+    Surface src(SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888));
+    Surface target(SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888));
+    ASSERT_TRUE(src.s && target.s);
+    SDL_FillRect(src.s, nullptr, 0xFF102030u);
+    SDL_FillRect(target.s, nullptr, 0);
+    for (double angle : {90.0, -90.0, 180.0, -180.0, 270.0})
+        EXPECT_FALSE(turnInto(target.s, src.s, SDL_Rect{4, 4, 8, 8}, angle, false, SDL_Rect{0, 0, 16, 16}))
+            << angle;
+    EXPECT_EQ(Surface(SDL_ConvertSurface(target.s, target.s->format, 0)).row(8)[8], 0u) << "nothing drawn";
 }
