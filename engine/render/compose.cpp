@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MM_BLEND_AVX2 1
+#endif
 
 namespace engine {
 
@@ -26,10 +30,55 @@ inline std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d) {
     return out | ((255 * a >> 8) + ((d >> 24) * ia >> 8)) << 24;
 }
 
+#if defined(MM_BLEND_AVX2)
+// s * a >> 8 plus d * (255 - a) >> 8, sixteen channels of 16 bits at once.
+__attribute__((target("avx2"))) inline __m256i blendHalf(__m256i s, __m256i d, __m256i a, __m256i ia) {
+    return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s, a), 8),
+                            _mm256_srli_epi16(_mm256_mullo_epi16(d, ia), 8));
+}
+
+// The same blend eight pixels a step, on processors that have it (most since 2013).
+__attribute__((target("avx2"))) int blendRowAvx2(const std::uint32_t* src, std::uint32_t* dst, int n) {
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256(), topByte = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i full = _mm256_set1_epi32(255), ones = _mm256_set1_epi32(-1);
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i a = _mm256_srli_epi32(s, 24);
+        const __m256i none = _mm256_cmpeq_epi32(a, zero), all = _mm256_cmpeq_epi32(a, full);
+        if (_mm256_movemask_epi8(none) == -1) continue;  // eight clear pixels: nothing to do
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        if (_mm256_movemask_epi8(all) == -1) {  // eight solid ones: the source
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+            continue;
+        }
+        __m256i a4 = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
+        a4 = _mm256_or_si256(a4, _mm256_slli_epi32(a4, 16));
+        const __m256i ia4 = _mm256_xor_si256(a4, ones);
+        const __m256i s255 = _mm256_or_si256(s, topByte);
+        // Unpacking and packing both work within each 128-bit lane, so the pixels keep their order.
+        const __m256i lo = blendHalf(_mm256_unpacklo_epi8(s255, zero), _mm256_unpacklo_epi8(d, zero),
+                                _mm256_unpacklo_epi8(a4, zero), _mm256_unpacklo_epi8(ia4, zero));
+        const __m256i hi = blendHalf(_mm256_unpackhi_epi8(s255, zero), _mm256_unpackhi_epi8(d, zero),
+                                _mm256_unpackhi_epi8(a4, zero), _mm256_unpackhi_epi8(ia4, zero));
+        __m256i out = _mm256_packus_epi16(lo, hi);
+        out = _mm256_blendv_epi8(out, s, all);
+        out = _mm256_blendv_epi8(out, d, none);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    return i;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
 
 void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n) {
     int i = 0;
+#if defined(MM_BLEND_AVX2)
+    if (hasAvx2) i = blendRowAvx2(src, dst, n);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), topByte = _mm_set1_epi32(int(0xFF000000u));
     const __m128i full = _mm_set1_epi32(255), ones = _mm_set1_epi32(-1);
@@ -108,6 +157,26 @@ void composeInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& ds
     }
 }
 
+namespace {
+// Narrows [from, to] to the x for which 0 <= start + x * step < limit.
+void within(long long start, long long step, long long limit, int& from, int& to) {
+    auto floorDiv = [](long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+    auto ceilDiv = [](long long a, long long b) { return a / b + ((a % b != 0) && ((a < 0) == (b < 0))); };
+    long long lo = from, hi = to;
+    if (step == 0) {
+        if (start < 0 || start >= limit) hi = lo - 1;
+    } else if (step > 0) {
+        lo = std::max(lo, ceilDiv(-start, step));
+        hi = std::min(hi, floorDiv(limit - 1 - start, step));
+    } else {
+        lo = std::max(lo, ceilDiv(limit - 1 - start, step));
+        hi = std::min(hi, floorDiv(-start, step));
+    }
+    from = int(std::max<long long>(lo, from));
+    to = int(std::min<long long>(hi, to));
+}
+}  // namespace
+
 bool turnInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& dst, double angle, bool mirrored,
               const SDL_Rect& clip) {
     if (int(angle / 90) == angle / 90) return false;  // SDL's quarter-turn path
@@ -141,31 +210,28 @@ bool turnInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& dst, 
     const int offX = part.x - placed.x;
     const auto* pixels = static_cast<const std::uint8_t*>(src->pixels);
     const auto w = unsigned(src->w), h = unsigned(src->h);
-    // One row of the turned picture at a time (clear outside the source), blended as a row.
+    // One row of the turned picture at a time: only the run of pixels whose walk falls inside
+    // the source (the rest of the turned rectangle is clear, which a blend leaves as it is).
     thread_local std::vector<std::uint32_t> row;
     row.resize(size_t(part.w));
     for (int y = part.y - placed.y; y < part.y - placed.y + part.h; ++y) {
         const double sx = minX + 0 + 0.5 - double(cxf), sy = minY + y + 0.5 - double(cyf);
-        int sdx = int((icos * sx - isin * sy) + cx - HALF) + offX * icos;
-        int sdy = int((isin * sx + icos * sy) + cy - HALF) + offX * isin;
-        bool any = false;
-        for (int x = 0; x < part.w; ++x, sdx += icos, sdy += isin) {
-            int px = sdx >> 16;
-            const int py = sdy >> 16;
-            if (unsigned(px) < w && unsigned(py) < h) {
-                if (mirrored) px = int(w) - 1 - px;
-                row[size_t(x)] =
-                    reinterpret_cast<const std::uint32_t*>(pixels + size_t(py) * size_t(src->pitch))[px];
-                any = true;
-            } else {
-                row[size_t(x)] = 0;
-            }
+        const long long sdx = (long long)((icos * sx - isin * sy) + cx - HALF) + (long long)offX * icos;
+        const long long sdy = (long long)((isin * sx + icos * sy) + cy - HALF) + (long long)offX * isin;
+        int from = 0, to = part.w - 1;
+        within(sdx, icos, (long long)w << 16, from, to);
+        within(sdy, isin, (long long)h << 16, from, to);
+        if (from > to) continue;
+        for (int x = from; x <= to; ++x) {
+            int px = int((sdx + (long long)x * icos) >> 16);
+            const int py = int((sdy + (long long)x * isin) >> 16);
+            if (mirrored) px = int(w) - 1 - px;
+            row[size_t(x)] = reinterpret_cast<const std::uint32_t*>(pixels + size_t(py) * size_t(src->pitch))[px];
         }
-        if (!any) continue;
-        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
-                                                    size_t(placed.y + y) * size_t(target->pitch)) +
-                   part.x;
-        blendRow(row.data(), to, part.w);
+        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                                     size_t(placed.y + y) * size_t(target->pitch)) +
+                    part.x;
+        blendRow(row.data() + from, out + from, to - from + 1);
     }
     return true;
 }
