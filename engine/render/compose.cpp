@@ -222,11 +222,17 @@ bool turnInto(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& dst, 
         within(sdx, icos, (long long)w << 16, from, to);
         within(sdy, isin, (long long)h << 16, from, to);
         if (from > to) continue;
-        for (int x = from; x <= to; ++x) {
-            int px = int((sdx + (long long)x * icos) >> 16);
-            const int py = int((sdy + (long long)x * isin) >> 16);
-            if (mirrored) px = int(w) - 1 - px;
-            row[size_t(x)] = reinterpret_cast<const std::uint32_t*>(pixels + size_t(py) * size_t(src->pitch))[px];
+        // Inside the run every step stays within the source, so the walk needs no checks.
+        int ux = int(sdx + (long long)from * icos), uy = int(sdy + (long long)from * isin);
+        const size_t pitch = size_t(src->pitch);
+        std::uint32_t* gathered = row.data();
+        if (mirrored) {
+            for (int x = from; x <= to; ++x, ux += icos, uy += isin)
+                gathered[x] = reinterpret_cast<const std::uint32_t*>(pixels + size_t(uy >> 16) * pitch)[int(w) - 1 -
+                                                                                                      (ux >> 16)];
+        } else {
+            for (int x = from; x <= to; ++x, ux += icos, uy += isin)
+                gathered[x] = reinterpret_cast<const std::uint32_t*>(pixels + size_t(uy >> 16) * pitch)[ux >> 16];
         }
         auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
                                                      size_t(placed.y + y) * size_t(target->pitch)) +

@@ -222,6 +222,7 @@ Renderer::Renderer(SDL_Renderer* r, Resources& res, std::uint32_t targetFormat, 
     : r_(r), res_(res), formats_(PictureFormats::forTarget(targetFormat)), keepsPixels_(keepsPixels) {}
 
 Renderer::~Renderer() {
+    for (auto& d : decoded_) SDL_FreeSurface(d.surface);
     for (auto& [k, t] : pictures_) freeTexture(t);
     for (auto& [k, t] : texts_) freeTexture(t);
 }
@@ -272,6 +273,11 @@ void Renderer::dropPicture(PictureMap::iterator it) {
 
 // Run once the frame's quads are made: what they show stays, whatever it weighs.
 void Renderer::boundPictures() {
+    std::erase_if(decoded_, [this](const Decoded& d) {
+        if (frame_ - d.frame < DECODED_FRAMES) return false;
+        SDL_FreeSurface(d.surface);
+        return true;
+    });
     if (lb_.scale != pictureScale_) {
         // A new window size: copies scaled for another are of no use at this one (a window
         // dragged to a new size would otherwise leave a copy of everything at every size).
@@ -395,10 +401,19 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
     if (failed_.count(file)) return nullptr;
     std::string error;
     ScaledPicture p;
+    // Just decoded at this size for another tint (a faded picture's first frame is drawn
+    // untinted, its next gets its own tinted copy): those pixels again, not the file.
+    for (const Decoded& d : decoded_)
+        if (d.w == w && d.h == h && d.file == file)
+            if ((p.surface = SDL_DuplicateSurface(d.surface))) {
+                p.opaque = d.opaque;
+                break;
+            }
+    const bool fresh = !p.surface;
     // The smallest stored size that is at least as large as the draw; a stored size that is
     // missing or damaged leaves the next larger one, and at last the picture's own file (not
     // every picture is stored at every size).
-    if (auto natural = res_.imageSize(file); natural && w > 0 && h > 0) {
+    if (auto natural = res_.imageSize(file); !p.surface && natural && w > 0 && h > 0) {
         const int nw = int(natural->w), nh = int(natural->h);
         // Stored at exactly the size drawn (a picture that fills the window): no scaling at all.
         if (w < nw || h < nh)
@@ -414,6 +429,15 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
         return nullptr;
     }
     ++stats_.scaled;
+    if (fresh) ++stats_.decoded;
+    if (fresh && w > 0 && h > 0 && size_t(w) * size_t(h) <= DECODED_PIXELS)
+        if (SDL_Surface* copy = SDL_DuplicateSurface(p.surface)) {
+            if (decoded_.size() >= DECODED_KEPT) {
+                SDL_FreeSurface(decoded_.front().surface);
+                decoded_.erase(decoded_.begin());
+            }
+            decoded_.push_back({file, w, h, copy, p.opaque, frame_});
+        }
     p.surface = tinted(p.surface, tint, formats_);
     if (!p.surface) return nullptr;
     Texture t = makeTexture(p.surface, p.opaque && tint.a == 255);

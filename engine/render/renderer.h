@@ -89,10 +89,10 @@ public:
     void drawEach(const Group& stage, const std::function<bool(const DisplayObject&)>& pick,
                   const std::function<void(const DisplayObject&, const SDL_Rect&)>& drawn);
 
-    // Counts since the start, for benchmarks and tests: pictures scaled, frames drawn in
-    // full, in part, or skipped, and text textures made.
+    // Counts since the start, for benchmarks and tests: pictures scaled (and of those, read
+    // from their files), frames drawn in full, in part, or skipped, and text textures made.
     struct Stats {
-        std::uint64_t scaled = 0, full = 0, partial = 0, skipped = 0, rastered = 0;
+        std::uint64_t scaled = 0, decoded = 0, full = 0, partial = 0, skipped = 0, rastered = 0;
     };
     const Stats& stats() const { return stats_; }
 
@@ -187,6 +187,17 @@ private:
     double pictureScale_ = 0;  // the scale the kept copies were made for
     size_t droppedBytes_ = 0;  // let go of since the heap was last handed back
     TextMap texts_;
+    // The last few small pictures decoded, untinted, kept a few frames for a tinted copy.
+    struct Decoded {
+        std::string file;
+        int w = 0, h = 0;
+        SDL_Surface* surface = nullptr;
+        bool opaque = false;
+        std::uint64_t frame = 0;
+    };
+    static constexpr size_t DECODED_KEPT = 4, DECODED_PIXELS = 256 * 256;
+    static constexpr std::uint64_t DECODED_FRAMES = 3;
+    std::vector<Decoded> decoded_;
     std::map<std::string, std::string> failed_;  // pictures that could not be decoded
     SeenList seen_, nextSeen_;
     // Texts whose size changed lately: frames since (see addQuads).

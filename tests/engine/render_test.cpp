@@ -475,3 +475,69 @@ TEST_F(RuntimeTest, AScaleTweenOrADragRastersATextAFewTimes) {
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(target);
 }
+
+// A picture that appears faded is drawn untinted on its first frame and gets a tinted copy
+// of its own on the next (the flying animals): that copy comes from the pixels just decoded,
+// not from the file again, and is the copy the file gives.
+TEST(PictureCache, AFadedPictureIsDecodedOnceForItsTwoCopies) {
+    auto dir = std::filesystem::temp_directory_path() / ("mm-faded-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "images");
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 90, 70, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(pic, nullptr);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x)
+            static_cast<Uint32*>(pic->pixels)[y * pic->pitch / 4 + x] =
+                SDL_MapRGBA(pic->format, Uint8(3 * x), Uint8(2 * y), Uint8(x * y), Uint8(100 + x + y));
+    std::string why;
+    ASSERT_TRUE(engine::writePng(pic, dir / "images/faint.png", why)) << why;
+    SDL_FreeSurface(pic);
+    auto o = enginetest::headlessOptions();
+    o.assetRoot = dir;
+    {
+        Runtime rt(o);
+        auto back = newRect(&rt.stage(), 512, 384, 1024, 768);
+        back->fill = {0.3, 0.4, 0.5, 1};
+        auto img = newImage(&rt.stage(), "images/faint.png");
+        img->x = 400;
+        img->y = 300;
+        img->alpha = 0.5;
+        struct Target {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+            ~Target() {
+                SDL_DestroyRenderer(r);
+                SDL_FreeSurface(s);
+            }
+        } soon, later;
+        ASSERT_TRUE(soon.r && later.r);
+        Renderer a(soon.r, rt.resources(), SDL_PIXELFORMAT_RGB888), b(later.r, rt.resources(), SDL_PIXELFORMAT_RGB888);
+        a.setTargetSurface(soon.s);
+        b.setTargetSurface(later.s);
+        auto frame = [](Renderer& r, Runtime& rt) {
+            r.setLetterbox(Letterbox::fit(800, 600, 1024, 768));
+            r.draw(rt.stage());
+        };
+        frame(a, rt);  // untinted, faded by the blit
+        frame(a, rt);  // its tinted copy
+        EXPECT_EQ(a.stats().decoded, 1u);
+        EXPECT_EQ(a.stats().scaled, 2u);
+        // The other renderer sees the picture once, then not for a while, then again: by then
+        // its tinted copy can only come from the file.
+        frame(b, rt);
+        img->isVisible = false;
+        for (int i = 0; i < 6; ++i) frame(b, rt);
+        img->isVisible = true;
+        frame(b, rt);  // new again: the untinted copy it kept
+        frame(b, rt);  // the tinted copy, decoded
+        EXPECT_EQ(b.stats().decoded, 2u);
+        SDL_RenderFlush(soon.r);
+        SDL_RenderFlush(later.r);
+        int differ = 0;
+        for (int y = 0; y < 600; ++y)
+            differ += std::memcmp(static_cast<Uint8*>(soon.s->pixels) + y * soon.s->pitch,
+                                  static_cast<Uint8*>(later.s->pixels) + y * later.s->pitch, 800 * 4) != 0;
+        EXPECT_EQ(differ, 0) << "rows that differ";
+        rt.stage().removeChildren();
+    }
+    std::filesystem::remove_all(dir);
+}
