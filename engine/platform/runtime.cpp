@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +109,12 @@ Runtime::Runtime(RuntimeOptions opts)
       random_(opts_.seed),
       screenW_(opts_.screenWidth),
       screenH_(opts_.screenHeight) {
+#if defined(__GLIBC__)
+    // One heap for every thread, set before any starts: pixels the renderer reads on helper
+    // threads would otherwise go to arenas of their own, which keep them long after they are
+    // freed (a window resized again and again grew by half and stayed so).
+    mallopt(M_ARENA_MAX, 1);
+#endif
     gCurrent = this;
     log_.setEcho(opts_.echo);
     log_.setCapture(opts_.captureLog);

@@ -4,7 +4,10 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "engine/render/compose.h"
 #if defined(__GLIBC__)
@@ -223,6 +226,7 @@ Renderer::Renderer(SDL_Renderer* r, Resources& res, std::uint32_t targetFormat, 
 
 Renderer::~Renderer() {
     for (auto& d : decoded_) SDL_FreeSurface(d.surface);
+    for (auto& [key, p] : prefetched_) SDL_FreeSurface(p.surface);
     for (auto& [k, t] : pictures_) freeTexture(t);
     for (auto& [k, t] : texts_) freeTexture(t);
 }
@@ -392,6 +396,30 @@ Renderer::Rest Renderer::rest(const DisplayObject* obj, int part, int w, int h, 
     return Rest::Same;
 }
 
+// Where a picture drawn at w x h pixels is read from, best first: the smallest stored size
+// that is at least as large as the draw; a stored size that is missing or damaged leaves the
+// next larger one, and at last the picture's own file (not every picture is stored at every
+// size). A picture that fills the window may be stored at exactly the size drawn.
+std::vector<Renderer::Source> Renderer::sources(const std::string& file, int w, int h) {
+    std::vector<Source> out;
+    if (auto natural = res_.imageSize(file); natural && w > 0 && h > 0) {
+        const int nw = int(natural->w), nh = int(natural->h);
+        if (w < nw || h < nh) out.push_back({res_.resolve(drawnSizeFile(file, w, h)), w, h});
+        for (int d = storedSizeFor(nw, nh, w, h); d > 1; d /= 2)
+            out.push_back({res_.resolve(storedSizeFile(file, d)), (nw + d - 1) / d, (nh + d - 1) / d});
+    }
+    out.push_back({res_.resolve(file), 0, 0});
+    return out;
+}
+
+// Reads nothing but the files: safe on any thread.
+ScaledPicture Renderer::decodeFirst(const std::vector<Source>& from, int w, int h, const PictureFormats& formats,
+                                    std::string& error) {
+    for (const Source& s : from)
+        if (ScaledPicture p = decodeScaled(s.path, w, h, formats, error, s.w, s.h); p.surface) return p;
+    return {};
+}
+
 const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h, SDL_Color tint) {
     const std::uint32_t packed = pack(tint);
     if (auto it = pictures_.find(std::forward_as_tuple(file, w, h, packed)); it != pictures_.end()) {
@@ -399,30 +427,24 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
         return it->second.tex || it->second.pixels ? &it->second : nullptr;
     }
     if (failed_.count(file)) return nullptr;
+    if (prefetching_) {
+        wanted_.emplace_back(file, w, h);
+        return nullptr;
+    }
     std::string error;
     ScaledPicture p;
+    if (auto it = prefetched_.find(std::forward_as_tuple(file, w, h)); it != prefetched_.end()) {
+        p = it->second;
+        prefetched_.erase(it);
+    }
     // Just decoded at this size for another tint (a faded picture's first frame is drawn
     // untinted, its next gets its own tinted copy): those pixels again, not the file.
+    const bool read = p.surface != nullptr;
     for (const Decoded& d : decoded_)
-        if (d.w == w && d.h == h && d.file == file)
-            if ((p.surface = SDL_DuplicateSurface(d.surface))) {
-                p.opaque = d.opaque;
-                break;
-            }
-    const bool fresh = !p.surface;
-    // The smallest stored size that is at least as large as the draw; a stored size that is
-    // missing or damaged leaves the next larger one, and at last the picture's own file (not
-    // every picture is stored at every size).
-    if (auto natural = res_.imageSize(file); !p.surface && natural && w > 0 && h > 0) {
-        const int nw = int(natural->w), nh = int(natural->h);
-        // Stored at exactly the size drawn (a picture that fills the window): no scaling at all.
-        if (w < nw || h < nh)
-            p = decodeScaled(res_.resolve(drawnSizeFile(file, w, h)), w, h, formats_, error, w, h);
-        for (int d = storedSizeFor(nw, nh, w, h); d > 1 && !p.surface; d /= 2)
-            p = decodeScaled(res_.resolve(storedSizeFile(file, d)), w, h, formats_, error, (nw + d - 1) / d,
-                             (nh + d - 1) / d);
-    }
-    if (!p.surface) p = decodeScaled(res_.resolve(file), w, h, formats_, error);
+        if (!p.surface && d.w == w && d.h == h && d.file == file)
+            if ((p.surface = SDL_DuplicateSurface(d.surface))) p.opaque = d.opaque;
+    const bool fresh = read || !p.surface;
+    if (!p.surface) p = decodeFirst(sources(file, w, h), w, h, formats_, error);
     if (!p.surface) {
         failed_[file] = error;
         res_.logOnce("decode:" + file, "cannot decode picture \"" + file + "\": " + error);
@@ -454,6 +476,7 @@ const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL
         it->second.lastDrawn = frame_;
         return it->second.tex || it->second.pixels ? &it->second : nullptr;
     }
+    if (prefetching_) return nullptr;  // only pictures are looked for ahead
     Texture tex;
     tex.lastDrawn = frame_;
     if (TTF_Font* f = res_.font(t.font(), px); f && !t.text().empty()) {
@@ -831,6 +854,57 @@ void Renderer::drawEach(const Group& stage, const std::function<bool(const Displ
     if (frame_ % KEEP_FRAMES == 0) letGoOfUndrawn();
 }
 
+// Goes through the frame's quads once without drawing, to learn which pictures it lacks, and
+// reads those on a few threads at once (a scene's first frame reads twenty or so); the frame
+// itself then finds them read. Only the files are read off this thread: sizes, copies,
+// textures and their bookkeeping stay here, in the order the frame asks for them.
+void Renderer::prefetch() {
+#if defined(__EMSCRIPTEN__)
+    return;  // no threads in the browser
+#else
+    prefetching_ = true;
+    for (auto& it : list_) addQuads(it);
+    prefetching_ = false;
+    quads_.clear();
+    nextSeen_.clear();
+    nextTextSettling_.clear();
+    std::sort(wanted_.begin(), wanted_.end());
+    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+    struct Job {
+        const std::tuple<std::string, int, int>* key;
+        std::vector<Source> from;
+        ScaledPicture result;
+        std::string error;
+    };
+    std::vector<Job> jobs;
+    for (const auto& key : wanted_) jobs.push_back({&key, sources(std::get<0>(key), std::get<1>(key), std::get<2>(key)), {}, {}});
+    if (jobs.size() >= 2) {
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next++) < jobs.size();)
+                jobs[i].result = decodeFirst(jobs[i].from, std::get<1>(*jobs[i].key), std::get<2>(*jobs[i].key),
+                                             formats_, jobs[i].error);
+        };
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t helpers = std::min<size_t>({jobs.size() - 1, cores - 1, PREFETCH_THREADS - 1});
+        std::vector<std::thread> pool;
+        for (size_t k = 0; k < helpers; ++k) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: this one does the rest
+            }
+        }
+        work();
+        for (auto& t : pool) t.join();
+        // A picture that could not be read is left to the frame, which tells why.
+        for (Job& j : jobs)
+            if (j.result.surface && prefetched_.emplace(*j.key, j.result).second) ++stats_.readAhead;
+    }
+    wanted_.clear();
+#endif
+}
+
 DrawResult Renderer::draw(const Group& stage) {
     ++frame_;
     int w = 0, h = 0;
@@ -855,7 +929,12 @@ DrawResult Renderer::draw(const Group& stage) {
     quads_.clear();
     nextSeen_.clear();
     nextTextSettling_.clear();
+    // A new scene, or the window at a new size: its pictures are read side by side first.
+    if (!valid_ || list_.size() > lastListSize_ + PREFETCH_NEW_ITEMS) prefetch();
+    lastListSize_ = list_.size();
     for (auto& it : list_) addQuads(it);
+    for (auto& [key, p] : prefetched_) SDL_FreeSurface(p.surface);  // not drawn after all
+    prefetched_.clear();
     sortByKey(nextSeen_);
     seen_.swap(nextSeen_);
     textSettling_.swap(nextTextSettling_);

@@ -9,6 +9,7 @@
 #include <SDL_rect.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -89,10 +90,11 @@ public:
     void drawEach(const Group& stage, const std::function<bool(const DisplayObject&)>& pick,
                   const std::function<void(const DisplayObject&, const SDL_Rect&)>& drawn);
 
-    // Counts since the start, for benchmarks and tests: pictures scaled (and of those, read
-    // from their files), frames drawn in full, in part, or skipped, and text textures made.
+    // Counts since the start, for benchmarks and tests: pictures scaled (of those, read from
+    // their files, and read ahead on helper threads), frames drawn in full, in part, or
+    // skipped, and text textures made.
     struct Stats {
-        std::uint64_t scaled = 0, decoded = 0, full = 0, partial = 0, skipped = 0, rastered = 0;
+        std::uint64_t scaled = 0, decoded = 0, readAhead = 0, full = 0, partial = 0, skipped = 0, rastered = 0;
     };
     const Stats& stats() const { return stats_; }
 
@@ -129,6 +131,14 @@ private:
     };
 
     const Texture* picture(const std::string& file, int w, int h, SDL_Color tint);
+    struct Source {
+        std::filesystem::path path;
+        int w = 0, h = 0;  // the size the file must have; 0: any
+    };
+    std::vector<Source> sources(const std::string& file, int w, int h);
+    static ScaledPicture decodeFirst(const std::vector<Source>& from, int w, int h, const PictureFormats& formats,
+                                     std::string& error);
+    void prefetch();
     // The text rastered at font size `px`; with w x h > 0, resampled to that size when the
     // raster is more than a pixel or two off it.
     const Texture* text(const Text& t, int px, int w, int h, SDL_Color tint);
@@ -198,6 +208,12 @@ private:
     static constexpr size_t DECODED_KEPT = 4, DECODED_PIXELS = 256 * 256;
     static constexpr std::uint64_t DECODED_FRAMES = 3;
     std::vector<Decoded> decoded_;
+    // Pictures read ahead for this frame (see prefetch), by file and pixel size.
+    static constexpr size_t PREFETCH_THREADS = 4, PREFETCH_NEW_ITEMS = 8;
+    bool prefetching_ = false;
+    std::vector<std::tuple<std::string, int, int>> wanted_;
+    std::map<std::tuple<std::string, int, int>, ScaledPicture, std::less<>> prefetched_;
+    size_t lastListSize_ = 0;
     std::map<std::string, std::string> failed_;  // pictures that could not be decoded
     SeenList seen_, nextSeen_;
     // Texts whose size changed lately: frames since (see addQuads).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "engine/render/picture_scale.h"
@@ -537,6 +538,78 @@ TEST(PictureCache, AFadedPictureIsDecodedOnceForItsTwoCopies) {
             differ += std::memcmp(static_cast<Uint8*>(soon.s->pixels) + y * soon.s->pitch,
                                   static_cast<Uint8*>(later.s->pixels) + y * later.s->pitch, 800 * 4) != 0;
         EXPECT_EQ(differ, 0) << "rows that differ";
+        rt.stage().removeChildren();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A scene's first frame reads its pictures side by side before it draws them; it draws what
+// reading them one by one draws, reads each once, and a picture that cannot be read is told
+// once, as before.
+TEST(PictureCache, AScenesPicturesAreReadAheadTogether) {
+    auto dir = std::filesystem::temp_directory_path() / ("mm-ahead-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "images");
+    for (int i = 0; i < 5; ++i) {
+        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 60 + 10 * i, 50, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(pic, nullptr);
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < pic->w; ++x)
+                static_cast<Uint32*>(pic->pixels)[y * pic->pitch / 4 + x] =
+                    SDL_MapRGBA(pic->format, Uint8(40 * i + x), Uint8(5 * y), Uint8(x ^ y), Uint8(60 + 3 * x));
+        std::string why;
+        ASSERT_TRUE(engine::writePng(pic, dir / "images" / ("p" + std::to_string(i) + ".png"), why)) << why;
+        SDL_FreeSurface(pic);
+    }
+    std::filesystem::copy_file(dir / "images/p4.png", dir / "images/broken.png");
+    auto o = enginetest::headlessOptions();
+    o.assetRoot = dir;
+    {
+        Runtime rt(o);
+        auto back = newRect(&rt.stage(), 512, 384, 1024, 768);
+        back->fill = {0.6, 0.5, 0.3, 1};
+        for (int i = 0; i < 5; ++i) {
+            auto img = newImage(&rt.stage(), "images/p" + std::to_string(i) + ".png");
+            img->x = 150 + 150 * i;
+            img->y = 200 + 40 * i;
+            img->rotation = i == 3 ? 20 : 0;
+        }
+        newImage(&rt.stage(), "images/broken.png")->x = 500;
+        // Damaged once the scene is made: found out only when its pixels are read.
+        std::filesystem::resize_file(dir / "images/broken.png", 120);
+        struct Target {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+            ~Target() {
+                SDL_DestroyRenderer(r);
+                SDL_FreeSurface(s);
+            }
+        } ahead, oneByOne;
+        ASSERT_TRUE(ahead.r && oneByOne.r);
+        Renderer a(ahead.r, rt.resources(), SDL_PIXELFORMAT_RGB888);
+        a.setTargetSurface(ahead.s);
+        a.setLetterbox(Letterbox::fit(800, 600, 1024, 768));
+        a.draw(rt.stage());
+        EXPECT_EQ(a.stats().readAhead, 5u);
+        EXPECT_EQ(a.stats().decoded, 5u) << "each picture read once";
+        // drawEach reads as it goes, one picture after the other.
+        Renderer b(oneByOne.r, rt.resources(), SDL_PIXELFORMAT_RGB888);
+        b.setTargetSurface(oneByOne.s);
+        b.setLetterbox(Letterbox::fit(800, 600, 1024, 768));
+        SDL_RenderSetClipRect(oneByOne.r, nullptr);
+        b.drawEach(rt.stage(), [](const DisplayObject&) { return true; }, [](const DisplayObject&, const SDL_Rect&) {});
+        EXPECT_EQ(b.stats().readAhead, 0u);
+        SDL_RenderFlush(ahead.r);
+        SDL_RenderFlush(oneByOne.r);
+        int differ = 0;
+        for (int y = 0; y < 600; ++y)
+            differ += std::memcmp(static_cast<Uint8*>(ahead.s->pixels) + y * ahead.s->pitch,
+                                  static_cast<Uint8*>(oneByOne.s->pixels) + y * oneByOne.s->pitch, 800 * 4) != 0;
+        EXPECT_EQ(differ, 0) << "rows that differ";
+        int told = 0;
+        for (const std::string& line : rt.log().history())
+            told += line.find("cannot decode picture \"images/broken.png\"") != std::string::npos;
+        EXPECT_EQ(told, 1);
+
         rt.stage().removeChildren();
     }
     std::filesystem::remove_all(dir);
