@@ -44,6 +44,26 @@ Shot take(Runtime& rt) {
     return shot;
 }
 
+// An 800 x 600 surface with SDL's software renderer on it, as the window's software path has.
+struct SoftwareTarget {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+    ~SoftwareTarget() {
+        if (r) SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+    }
+    // Rows whose pixels differ from the other's.
+    int rowsUnlike(const SoftwareTarget& o) const {
+        SDL_RenderFlush(r);
+        SDL_RenderFlush(o.r);
+        int differ = 0;
+        for (int y = 0; y < 600; ++y)
+            differ += std::memcmp(static_cast<Uint8*>(s->pixels) + y * s->pitch,
+                                  static_cast<Uint8*>(o.s->pixels) + y * o.s->pitch, 800 * 4) != 0;
+        return differ;
+    }
+};
+
 }  // namespace
 
 TEST_F(RuntimeTest, RectanglesLandWhereTheTreeSaysUprightTurnedAndFaded) {
@@ -266,14 +286,7 @@ TEST(PictureCache, PicturesDrawnStraightIntoTheTargetLookAsSdlDrawsThem) {
         over->x = 320;
         over->y = 340;
         auto label = newText(&rt.stage(), "42", 330, 310, FontKind::Regular, 40);
-        struct Target {
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
-            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-            ~Target() {
-                SDL_DestroyRenderer(r);
-                SDL_FreeSurface(s);
-            }
-        } straight, bySdl;
+        SoftwareTarget straight, bySdl;
         ASSERT_TRUE(straight.r && bySdl.r);
         Renderer a(straight.r, rt.resources(), SDL_PIXELFORMAT_RGB888),
             b(bySdl.r, rt.resources(), SDL_PIXELFORMAT_RGB888);
@@ -287,14 +300,7 @@ TEST(PictureCache, PicturesDrawnStraightIntoTheTargetLookAsSdlDrawsThem) {
                 r->setLetterbox(Letterbox::fit(800, 600, 1024, 768));
                 EXPECT_TRUE(r->draw(rt.stage()).drawn);
             }
-            SDL_RenderFlush(straight.r);
-            SDL_RenderFlush(bySdl.r);
-            int differ = 0;
-            for (int y = 0; y < 600; ++y)
-                differ +=
-                    std::memcmp(static_cast<Uint8*>(straight.s->pixels) + y * straight.s->pitch,
-                                static_cast<Uint8*>(bySdl.s->pixels) + y * bySdl.s->pitch, 800 * 4) != 0;
-            EXPECT_EQ(differ, 0) << "rows that differ";
+            EXPECT_EQ(straight.rowsUnlike(bySdl), 0) << "rows that differ";
         }
         EXPECT_EQ(a.stats().partial, 3u);
         EXPECT_EQ(b.stats().partial, 3u);
@@ -502,14 +508,7 @@ TEST(PictureCache, AFadedPictureIsDecodedOnceForItsTwoCopies) {
         img->x = 400;
         img->y = 300;
         img->alpha = 0.5;
-        struct Target {
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
-            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-            ~Target() {
-                SDL_DestroyRenderer(r);
-                SDL_FreeSurface(s);
-            }
-        } soon, later;
+        SoftwareTarget soon, later;
         ASSERT_TRUE(soon.r && later.r);
         Renderer a(soon.r, rt.resources(), SDL_PIXELFORMAT_RGB888), b(later.r, rt.resources(), SDL_PIXELFORMAT_RGB888);
         a.setTargetSurface(soon.s);
@@ -531,13 +530,7 @@ TEST(PictureCache, AFadedPictureIsDecodedOnceForItsTwoCopies) {
         frame(b, rt);  // new again: the untinted copy it kept
         frame(b, rt);  // the tinted copy, decoded
         EXPECT_EQ(b.stats().decoded, 2u);
-        SDL_RenderFlush(soon.r);
-        SDL_RenderFlush(later.r);
-        int differ = 0;
-        for (int y = 0; y < 600; ++y)
-            differ += std::memcmp(static_cast<Uint8*>(soon.s->pixels) + y * soon.s->pitch,
-                                  static_cast<Uint8*>(later.s->pixels) + y * later.s->pitch, 800 * 4) != 0;
-        EXPECT_EQ(differ, 0) << "rows that differ";
+        EXPECT_EQ(soon.rowsUnlike(later), 0) << "rows that differ";
         rt.stage().removeChildren();
     }
     std::filesystem::remove_all(dir);
@@ -576,14 +569,7 @@ TEST(PictureCache, AScenesPicturesAreReadAheadTogether) {
         newImage(&rt.stage(), "images/broken.png")->x = 500;
         // Damaged once the scene is made: found out only when its pixels are read.
         std::filesystem::resize_file(dir / "images/broken.png", 120);
-        struct Target {
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_RGB888);
-            SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-            ~Target() {
-                SDL_DestroyRenderer(r);
-                SDL_FreeSurface(s);
-            }
-        } ahead, oneByOne;
+        SoftwareTarget ahead, oneByOne;
         ASSERT_TRUE(ahead.r && oneByOne.r);
         Renderer a(ahead.r, rt.resources(), SDL_PIXELFORMAT_RGB888);
         a.setTargetSurface(ahead.s);
@@ -598,13 +584,7 @@ TEST(PictureCache, AScenesPicturesAreReadAheadTogether) {
         SDL_RenderSetClipRect(oneByOne.r, nullptr);
         b.drawEach(rt.stage(), [](const DisplayObject&) { return true; }, [](const DisplayObject&, const SDL_Rect&) {});
         EXPECT_EQ(b.stats().readAhead, 0u);
-        SDL_RenderFlush(ahead.r);
-        SDL_RenderFlush(oneByOne.r);
-        int differ = 0;
-        for (int y = 0; y < 600; ++y)
-            differ += std::memcmp(static_cast<Uint8*>(ahead.s->pixels) + y * ahead.s->pitch,
-                                  static_cast<Uint8*>(oneByOne.s->pixels) + y * oneByOne.s->pitch, 800 * 4) != 0;
-        EXPECT_EQ(differ, 0) << "rows that differ";
+        EXPECT_EQ(ahead.rowsUnlike(oneByOne), 0) << "rows that differ";
         int told = 0;
         for (const std::string& line : rt.log().history())
             told += line.find("cannot decode picture \"images/broken.png\"") != std::string::npos;
