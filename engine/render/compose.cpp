@@ -69,7 +69,7 @@ __attribute__((target("avx2"))) int blendRowAvx2(const std::uint32_t* src, std::
     return i;
 }
 
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
+const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 }  // namespace

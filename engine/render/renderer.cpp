@@ -13,6 +13,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace engine {
 
@@ -854,6 +857,17 @@ void Renderer::drawEach(const Group& stage, const std::function<bool(const Displ
     if (frame_ % KEEP_FRAMES == 0) letGoOfUndrawn();
 }
 
+namespace {
+// The cores this process may run on (fewer than the machine's when it is pinned).
+size_t usableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+}  // namespace
+
 // Goes through the frame's quads once without drawing, to learn which pictures it lacks, and
 // reads those on a few threads at once (a scene's first frame reads twenty or so); the frame
 // itself then finds them read. Only the files are read off this thread: sizes, copies,
@@ -877,7 +891,8 @@ void Renderer::prefetch() {
         std::string error;
     };
     std::vector<Job> jobs;
-    for (const auto& key : wanted_) jobs.push_back({&key, sources(std::get<0>(key), std::get<1>(key), std::get<2>(key)), {}, {}});
+    for (const auto& key : wanted_)
+        jobs.push_back({&key, sources(std::get<0>(key), std::get<1>(key), std::get<2>(key)), {}, {}});
     if (jobs.size() >= 2) {
         std::atomic<size_t> next{0};
         auto work = [&] {
@@ -885,7 +900,7 @@ void Renderer::prefetch() {
                 jobs[i].result = decodeFirst(jobs[i].from, std::get<1>(*jobs[i].key), std::get<2>(*jobs[i].key),
                                              formats_, jobs[i].error);
         };
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t cores = usableCores();
         const size_t helpers = std::min<size_t>({jobs.size() - 1, cores - 1, PREFETCH_THREADS - 1});
         std::vector<std::thread> pool;
         for (size_t k = 0; k < helpers; ++k) {
