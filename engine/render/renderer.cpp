@@ -857,6 +857,7 @@ void Renderer::drawEach(const Group& stage, const std::function<bool(const Displ
     if (frame_ % KEEP_FRAMES == 0) letGoOfUndrawn();
 }
 
+#if !defined(__EMSCRIPTEN__)
 namespace {
 // The cores this process may run on (fewer than the machine's when it is pinned).
 size_t usableCores() {
@@ -867,6 +868,7 @@ size_t usableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 }  // namespace
+#endif
 
 // Goes through the frame's quads once without drawing, to learn which pictures it lacks, and
 // reads those on a few threads at once (a scene's first frame reads twenty or so); the frame
