@@ -60,6 +60,11 @@ inline constexpr std::int32_t APPLICATION_ID = 0x4d4d4831;  // "MMH1"
 // Wrong answers kept per exercise: the first ones, so that one long fidget cannot fill the history.
 inline constexpr size_t MAX_WRONG_PER_EXERCISE = 100;
 
+// What a unit may hold and still be believed.
+inline constexpr std::int64_t MAX_UNIT_MS = 24 * 3600 * 1000;
+inline constexpr int MAX_WRONG_NUMBER = 1000000;
+inline constexpr std::int64_t MAX_CLOCK_AHEAD = 366 * 24 * 3600;  // a clock set a little ahead is believed
+
 struct Exercise {
     std::vector<int> shown;
     int hidden = 0;          // index into shown
@@ -84,6 +89,14 @@ struct Stay {
     std::int64_t date = 0;  // its start, seconds since 1970 UTC
     double ms = 0;          // game time in the mode's scenes so far
 };
+
+// Whether the game could have given the unit: a mode of the game and one of its levels, a
+// date after 1970 and at most MAX_CLOCK_AHEAD past `now`, a time of 0 to MAX_UNIT_MS, stars
+// 1 to 3 on a finish and none otherwise, the mode's number of exercises, each asking one of
+// its numbers, with at most MAX_WRONG_PER_EXERCISE wrong answers within MAX_WRONG_NUMBER
+// either side of 0. The report leaves out the units that fail it (as the file holds them);
+// the old record's import takes none of them in.
+bool couldBeTrue(const Unit& unit, std::int64_t now);
 
 // The wall clock, in seconds since 1970-01-01 UTC. Tests fix it with setClock; an empty
 // function puts the system clock back.
@@ -149,7 +162,10 @@ class Store {
 // Creates or brings up to SCHEMA_VERSION the schema of an open database; false on failure.
 bool migrate(engine::sql::Db& db);
 // Takes the entries of an old history record's bytes into `db` in one transaction, with a
-// row in imports naming `file`. The number of units taken in and of entries dropped.
+// row in imports naming `file`: each as a unit and its time as a stay, but for those
+// unreadable or that could not be true (couldBeTrue), which are dropped and counted. An
+// entry's wrong answers past MAX_WRONG_PER_EXERCISE are dropped, as the game drops them.
+// The number of units taken in and of entries dropped.
 struct ImportResult {
     bool ok = false;
     int units = 0;

@@ -191,7 +191,7 @@ TEST(HistoryImport, TheOldRecordIsTakenInOnceAndKeptAside) {
     { history::Store store(tmp.path(), lines.fn()); }
     ASSERT_EQ(lines.lines.size(), 1u);
     EXPECT_NE(lines.lines[0].find("took in 2 units"), std::string::npos) << lines.lines[0];
-    EXPECT_NE(lines.lines[0].find("5 entries unreadable"), std::string::npos) << lines.lines[0];
+    EXPECT_NE(lines.lines[0].find("5 entries left out"), std::string::npos) << lines.lines[0];
     EXPECT_FALSE(fs::exists(oldRecord(tmp.path())));
     auto aside = namesIn(tmp.path(), "mathmeadow_history.json.imported-");
     ASSERT_EQ(aside.size(), 1u);

@@ -36,7 +36,12 @@ run() {
     out=$(printf 'quit\n' | timeout -k 2 10 $launcher "$GAME" "$@" 2>&1)
     status=$?
     printf '  %s: status %s\n' "$label" "$status"
-    printf '%s\n' "$out" | grep -v '^{' | grep -v '^ *$' | sed 's/^/      /' | head -n 12
+    {
+        printf '%s\n' "$out" | grep -v '^{' | grep -v '^ *$'
+        # The control mode's log lines of the history, the records and the lock.
+        printf '%s\n' "$out" | grep -o '"log":\[[^]]*\]' | sed 's/^"log":\["//; s/"\]$//; s/","/\n/g' |
+            grep -E 'history|record|lock'
+    } | sed 's/^/      /' | head -n 12
 }
 
 game() { run "game" "$@" -- --headless --control --data-dir "$WORK/D"; }
