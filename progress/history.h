@@ -24,10 +24,12 @@
 // The file is written in WAL mode with synchronous=NORMAL: a commit is an append to the
 // log, so a killed game loses at most the unit being written. The log is copied back into
 // the file (a checkpoint, which syncs the disk) on a thread of the store's own, never in
-// an append. A file that is no history
-// of this game (damaged, foreign) is kept aside as "<file>.corrupt-<time>" with one log
-// line and a new history begins; a data directory that cannot be written costs only the
-// history, with one log line.
+// an append. A file that is no history of this game (one SQLite finds damaged, another
+// program's, one with tables the game cannot use, or no regular file at all: a FIFO, a
+// link) is kept aside as "<file>.corrupt-<time>" with one log line and a new history
+// begins. A failure of the surroundings (a full disk, a directory that cannot be written, a
+// link or FIFO beside the file as its -wal, -shm or -journal) leaves the history as it is and
+// costs only that run's history, with one log line. Nothing is ever opened through a link.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -173,9 +175,11 @@ struct ImportResult {
 };
 ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, const std::string& file);
 
-// The history opened for reading only (the report): nothing in the directory changes but
-// the companion files SQLite keeps beside a WAL database. When only an old JSON record is
-// there, it is read into a database in memory.
+// The history opened for reading only (the report): nothing in the directory changes, and
+// nothing is made beside it. With no log beside the file, the file alone is read (a journal
+// beside it is never played back); a log is read through its index when both are there. When
+// only an old JSON record is there, it is read (as the import reads it) into a database in
+// memory.
 struct Reading {
     enum class State { None, Ok, Unreadable };
     State state = State::None;
