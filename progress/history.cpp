@@ -86,7 +86,7 @@ void renameCompanions(const fs::path& from, const fs::path& to) {
         fs::path a = from, b = to;
         a += suffix;
         b += suffix;
-        if (fs::exists(a, ec)) fs::rename(a, b, ec);
+        if (fs::exists(fs::symlink_status(a, ec))) fs::rename(a, b, ec);
     }
     fs::path shm = from;
     shm += "-shm";

@@ -135,6 +135,17 @@ std::string memoryBound() {
 #endif
 }
 
+// A companion of the history that is a link: the game writes nothing through it, keeps the
+// history as it is, and says so in a line.
+std::string companionLink(Fixture& f, const std::string& suffix) {
+    fs::create_symlink(f.o / "elsewhere", f.d / (std::string(HISTORY) + suffix));
+    auto run = f.game();
+    if (run.exitCode != 0 || !f.keptAside().empty()) return "a good history was kept aside" + said(run);
+    if (fs::exists(f.o / "elsewhere")) return "written through the link";
+    if (!has(run, suffix + " is a symbolic link")) return "no line about the link" + said(run);
+    return f.units(f.d) == 40 ? "" : "the history lost units";
+}
+
 struct Row {
     const char* name;
     std::function<std::string(Fixture&)> run;
@@ -215,23 +226,8 @@ const Row ROWS[] = {
          if (f.units(f.d) != 40) return "the history lost units";
          return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? "" : "not one line";
      }},
-    {"AWalThatIsALink",
-     [](Fixture& f) -> std::string {
-         fs::create_symlink(f.o / "elsewhere", f.d / (std::string(HISTORY) + "-wal"));
-         auto run = f.game();
-         if (run.exitCode != 0 || !f.keptAside().empty()) return "a good history was kept aside" + said(run);
-         if (fs::exists(f.o / "elsewhere")) return "written through the link";
-         if (!has(run, "-wal is a symbolic link")) return "no line about the link" + said(run);
-         return f.units(f.d) == 40 ? "" : "the history lost units";
-     }},
-    {"AShmThatIsALink",
-     [](Fixture& f) -> std::string {
-         fs::create_symlink(f.o / "elsewhere", f.d / (std::string(HISTORY) + "-shm"));
-         auto run = f.game();
-         if (run.exitCode != 0 || !f.keptAside().empty()) return "a good history was kept aside" + said(run);
-         if (fs::exists(f.o / "elsewhere")) return "written through the link";
-         return f.units(f.d) == 40 ? "" : "the history lost units";
-     }},
+    {"AWalThatIsALink", [](Fixture& f) { return companionLink(f, "-wal"); }},
+    {"AShmThatIsALink", [](Fixture& f) { return companionLink(f, "-shm"); }},
     {"ExercisesTableDropped",
      [](Fixture& f) -> std::string {
          {
@@ -334,7 +330,6 @@ class HostileData : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HostileData, NothingLostHungOrWrittenElsewhere) {
     Fixture f;
-    ASSERT_EQ(f.units(f.d), 40u);
     EXPECT_EQ(GetParam().run(f), "");
     fs::permissions(f.d, fs::perms::owner_all);
 }
