@@ -333,7 +333,8 @@ void readHistory(engine::sql::Db& db, Report& r, std::map<std::string, ModeRules
     // The entries of an old history that its import left out, each once.
     Statement imports = db.prepare("SELECT dropped FROM imports");
     while (imports.step())
-        if (isInt(imports, 0) && imports.int64(0) > 0) r.leftOut += int(std::min<std::int64_t>(imports.int64(0), 1 << 24));
+        if (isInt(imports, 0) && imports.int64(0) > 0)
+            r.leftOut += int(std::min<std::int64_t>(imports.int64(0), 1 << 24));
     if (imports.failed()) throw std::runtime_error(db.error());
 
     // Units, their exercises and their wrong answers, each in its key's order, read side by side.

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -119,6 +120,24 @@ std::string companionNotOurs(const fs::path& file) {
     return {};
 }
 
+// A copy of the history and its log in a folder of its own under the system's temporary one,
+// removed when the last holder lets it go; null when it could not be made.
+std::shared_ptr<const fs::path> copyWithLog(const fs::path& file) {
+    std::string folder = (fs::temp_directory_path() / "mathmeadow-report-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return nullptr;
+    std::shared_ptr<const fs::path> out(new fs::path(folder), [](const fs::path* p) {
+        std::error_code ec;
+        fs::remove_all(*p, ec);
+        delete p;
+    });
+    std::error_code ec;
+    fs::path wal = file, walCopy = *out / FILE_NAME;
+    wal += "-wal";
+    walCopy += "-wal";
+    if (!fs::copy_file(file, *out / FILE_NAME, ec) || !fs::copy_file(wal, walCopy, ec)) return nullptr;
+    return out;
+}
+
 // A failure that says the file itself is damaged, not that the disk, the directory or
 // another program stood in the way.
 bool damaged(int code) {
@@ -182,10 +201,8 @@ bool insertUnit(engine::sql::Db& db, engine::sql::Statement& unit, engine::sql::
 
 // The columns of each table, as the schema makes them.
 const std::pair<const char*, const char*> TABLES[] = {
-    {"units", "id,mode,level,date,ms,finished,stars"},
-    {"exercises", "unit,pos,shown,hidden,wrong_count"},
-    {"wrong_answers", "unit,exercise,pos,value"},
-    {"stays", "id,mode,date,ms"},
+    {"units", "id,mode,level,date,ms,finished,stars"}, {"exercises", "unit,pos,shown,hidden,wrong_count"},
+    {"wrong_answers", "unit,exercise,pos,value"},      {"stays", "id,mode,date,ms"},
     {"imports", "id,date,file,units,dropped"},
 };
 
@@ -382,7 +399,8 @@ ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, cons
                     }
                     if (u)
                         for (auto& e : u->exercises)
-                            if (e.wrong.size() > MAX_WRONG_PER_EXERCISE) e.wrong.resize(MAX_WRONG_PER_EXERCISE);
+                            if (e.wrong.size() > MAX_WRONG_PER_EXERCISE)
+                                e.wrong.resize(MAX_WRONG_PER_EXERCISE);
                     if (u && couldBeTrue(*u, now()))
                         units.push_back(std::move(*u));
                     else
@@ -445,7 +463,8 @@ Store::Store(const fs::path& dir, LogFn log) : dir_(dir), log_(std::move(log)) {
         if (read.refused)
             setAsideAsDamaged(old, read.cause);
         else if (read.state != engine::FileRead::Read)
-            log_(old.string() + ": could not read it to import it (" + read.cause + "); it stays where it is");
+            log_(old.string() + ": could not read it to import it (" + read.cause +
+                 "); it stays where it is");
         else if (!engine::renameAside(old, oldName + ".imported", error))
             log_(old.string() + ": could not keep it aside to import it (" + asideFailure(error) + ")");
     }
@@ -469,8 +488,8 @@ Store::Store(const fs::path& dir, LogFn log) : dir_(dir), log_(std::move(log)) {
             log_(std::string(FILE_NAME) + ": took in " + std::to_string(r.units) +
                  " units of the old history" +
                  (r.dropped ? " (" + std::to_string(r.dropped) +
-                                   " entries left out: unreadable, or what the game cannot give)"
-                             : std::string()) +
+                                  " entries left out: unreadable, or what the game cannot give)"
+                            : std::string()) +
                  "; the old file is kept as " + name);
         else
             log_(std::string(FILE_NAME) + ": could not take in the old history " + name + " (" + db_.error() +
@@ -689,17 +708,21 @@ Reading openForReading(const fs::path& dir) {
         struct stat st {};
         const bool log = notOurs(wal).empty() && ::lstat(wal.c_str(), &st) == 0 && st.st_size > 0;
         using Mode = engine::sql::Db::Mode;
-        FileKind kind = FileKind::Unreadable;
-        for (Mode mode : {log ? Mode::Read : Mode::Immutable, Mode::Immutable}) {
-            if (!r.db.open(file, mode)) {
+        auto read = [&r](const fs::path& f, Mode mode) {
+            if (!r.db.open(f, mode)) {
                 r.cause = r.db.error();
-                return r;
+                return FileKind::Unreadable;
             }
             sqlite3_busy_timeout(r.db.handle(), 2000);
-            kind = kindOf(r.db, r.cause);
-            // A log without its index (or with one that is not ours) cannot be read without
-            // making one: the file alone is read then.
-            if (kind != FileKind::Unreadable || r.db.errorCode() != SQLITE_CANTOPEN) break;
+            return kindOf(r.db, r.cause);
+        };
+        FileKind kind = read(file, log ? Mode::Read : Mode::Immutable);
+        if (log && kind == FileKind::Unreadable && r.db.errorCode() == SQLITE_CANTOPEN) {
+            // A log without its index (or with one that is not ours) cannot be read here
+            // without making one: the file and its log are read from a copy elsewhere.
+            r.db.close();
+            r.scratch = copyWithLog(file);
+            kind = r.scratch ? read(*r.scratch / FILE_NAME, Mode::Write) : FileKind::Unreadable;
         }
         if (kind == FileKind::Ours || kind == FileKind::Empty) {
             if (kind == FileKind::Empty) r.db.close();

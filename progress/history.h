@@ -183,6 +183,9 @@ ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, cons
 struct Reading {
     enum class State { None, Ok, Unreadable };
     State state = State::None;
+    // Where a log without its index was copied to be read (the folder goes with the last
+    // copy of the Reading); before `db`, which is closed first.
+    std::shared_ptr<const std::filesystem::path> scratch;
     engine::sql::Db db;
     std::string cause;  // Unreadable: why, in a few words
 };

@@ -52,7 +52,8 @@ DataLock lockDataDir(const std::filesystem::path& dir) {
     // from under the file we locked.
     for (int round = 0; round < 4; ++round) {
         // Kept open for the rest of the process on purpose: closing it would free the lock.
-        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+        int fd =
+            ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
         const int openError = fd < 0 ? errno : 0;
         struct stat st {};
         if (fd >= 0 && (::fstat(fd, &st) != 0 || !oursAlone(st))) {
@@ -63,15 +64,18 @@ DataLock lockDataDir(const std::filesystem::path& dir) {
             struct stat there {};
             if (::lstat(file.c_str(), &there) != 0) {
                 // Nothing stands there: the directory lets no file be made.
-                out.message = "could not lock " + where + " (" + std::strerror(openError ? openError : errno) +
+                out.message = "could not lock " + where + " (" +
+                              std::strerror(openError ? openError : errno) +
                               "); going on without: a second game on the same records would not be stopped";
                 return out;
             }
             if (replaced) continue;
             if (int e = replaceLockFile(file); e != 0) {
                 out.state = DataLock::State::Refused;
-                out.message = "could not lock " + where + ": its .lock is not a lock file of the game's and could "
-                              "not be replaced (" + std::strerror(e) + "); not starting without the lock";
+                out.message = "could not lock " + where +
+                              ": its .lock is not a lock file of the game's and could "
+                              "not be replaced (" +
+                              std::strerror(e) + "); not starting without the lock";
                 return out;
             }
             replaced = true;
@@ -113,7 +117,8 @@ DataLock lockDataDir(const std::filesystem::path& dir) {
         return out;
     }
     out.state = DataLock::State::Refused;
-    out.message = "could not lock " + where + ": its .lock keeps changing under the game; not starting without the lock";
+    out.message = "could not lock " + where +
+                  ": its .lock keeps changing under the game; not starting without the lock";
     return out;
 }
 

@@ -76,7 +76,8 @@ struct Fixture {
     std::vector<std::string> named(const std::string& prefix) const {
         std::vector<std::string> out;
         for (auto& e : fs::directory_iterator(d))
-            if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
+            if (e.path().filename().string().rfind(prefix, 0) == 0)
+                out.push_back(e.path().filename().string());
         return out;
     }
     std::vector<std::string> keptAside() const { return named(std::string(HISTORY) + ".corrupt-"); }
@@ -177,7 +178,8 @@ const Row ROWS[] = {
          if (run.exitCode != 0) return "the game" + said(run);
          if (!has(run, "symbolic link")) return "no line about the link" + said(run);
          auto aside = f.named(std::string(OLD) + ".corrupt-");
-         if (aside.size() != 1 || !fs::is_symlink(f.d / aside[0])) return "the link is not kept aside as it was";
+         if (aside.size() != 1 || !fs::is_symlink(f.d / aside[0]))
+             return "the link is not kept aside as it was";
          return f.units(f.d) == 40 ? "" : "the history lost units";
      }},
     {"TheHistoryALinkToAnotherHistory",
@@ -192,9 +194,11 @@ const Row ROWS[] = {
          }
          if (f.units(f.o) != 5) return "a unit was written into the history the link names";
          for (const char* suffix : {"-wal", "-shm"})
-             if (fs::exists(f.o / (std::string(HISTORY) + suffix))) return std::string("a ") + suffix + " was made beside it";
+             if (fs::exists(f.o / (std::string(HISTORY) + suffix)))
+                 return std::string("a ") + suffix + " was made beside it";
          if (fs::is_symlink(f.file()) || f.units(f.d) != 1) return "no history of the directory's own begins";
-         if (lines.size() != 1 || f.keptAside().size() != 1) return "the link is not kept aside with one line";
+         if (lines.size() != 1 || f.keptAside().size() != 1)
+             return "the link is not kept aside with one line";
          return "";
      }},
     {"FifoAsTheHistory",
@@ -217,7 +221,9 @@ const Row ROWS[] = {
              rlimit limit{4096, 4096};
              ::setrlimit(RLIMIT_FSIZE, &limit);
              int lines = 0;
-             { history::Store hs(f.d, [&](const std::string&) { ++lines; }); }
+             {
+                 history::Store hs(f.d, [&](const std::string&) { ++lines; });
+             }
              _exit(lines);
          }
          int status = 0;
@@ -239,7 +245,9 @@ const Row ROWS[] = {
          if (f.keptAside().size() != 1) return "the unusable history is not kept aside" + said(run);
          run = f.game();
          if (has(run, "not kept")) return "no new history begins" + said(run);
-         return history::openForReading(f.d).state == history::Reading::State::Ok ? "" : "the new history is unreadable";
+         return history::openForReading(f.d).state == history::Reading::State::Ok
+                    ? ""
+                    : "the new history is unreadable";
      }},
     {"OurIdSchemaZeroAndAnotherUnitsTable",
      [](Fixture& f) -> std::string {
@@ -247,7 +255,8 @@ const Row ROWS[] = {
          {
              engine::sql::Db db;
              db.open(f.file(), false);
-             db.exec("PRAGMA application_id = 1296910385; CREATE TABLE units(x); INSERT INTO units VALUES(1)");
+             db.exec(
+                 "PRAGMA application_id = 1296910385; CREATE TABLE units(x); INSERT INTO units VALUES(1)");
          }
          auto run = f.report();
          if (has(run, "brought up to date")) return "the report promises an update" + said(run);
@@ -263,7 +272,8 @@ const Row ROWS[] = {
          mm::Report r = mm::buildReport(store, NOW);
          if (r.leftOut != 6) return "left out: " + std::to_string(r.leftOut);
          for (auto& m : r.modes)
-             if (m.mode == "addition" && m.msPlayed != 8000) return "time played: " + std::to_string(m.msPlayed);
+             if (m.mode == "addition" && m.msPlayed != 8000)
+                 return "time played: " + std::to_string(m.msPlayed);
          return "";
      }},
     {"OldEntriesOf1e308MsCountedOnce",
@@ -291,7 +301,8 @@ const Row ROWS[] = {
          auto run = f.report();
          if (run.exitCode != 0) return "the report" + said(run);
          for (const char* suffix : {"-wal", "-shm"})
-             if (fs::exists(f.d / (std::string(HISTORY) + suffix))) return std::string("a ") + suffix + " is left";
+             if (fs::exists(f.d / (std::string(HISTORY) + suffix)))
+                 return std::string("a ") + suffix + " is left";
          return "";
      }},
     {"ALockThatIsALink",
@@ -309,8 +320,9 @@ const Row ROWS[] = {
          fs::create_hard_link(f.d / "zorblm_levels_addition.json", f.d / ".lock");
          auto run = f.game();
          if (run.exitCode != 0) return "the game" + said(run);
-         return mmtest::readFile(f.d / "zorblm_levels_addition.json") == f.record ? ""
-                                                                                 : "the record was written over";
+         return mmtest::readFile(f.d / "zorblm_levels_addition.json") == f.record
+                    ? ""
+                    : "the record was written over";
      }},
     {"ThePageOverARecord",
      [](Fixture& f) -> std::string {
@@ -335,6 +347,8 @@ TEST_P(HostileData, NothingLostHungOrWrittenElsewhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileData, ::testing::ValuesIn(ROWS),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
