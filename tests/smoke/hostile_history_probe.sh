@@ -158,7 +158,16 @@ case_html() {
     run "report --html elsewhere" -- --report --html "$WORK/O/report.html" --data-dir "$WORK/D"
 }
 
-ALL="fifo_json zero_json link_sqlite fifo_sqlite full_disk companion_links readonly_dir schema counts journal lock_link html"
+case_more() {
+    echo "11. more: a .lock that is a directory, a .lock FIFO, a -journal FIFO, the history a directory, an old JSON history of 17 MB"
+    fresh; mkdir "$WORK/D/.lock"; game
+    fresh; mkfifo "$WORK/D/.lock"; game; printf '  .lock is now: %s\n' "$(stat -c %F "$WORK/D/.lock")"
+    fresh; mkfifo "$WORK/D/$H-journal"; game; units "$WORK/D/$H"
+    fresh; rm "$WORK/D/$H"; mkdir "$WORK/D/$H"; game; listing; report | head -n 3
+    fresh; head -c 17000000 /dev/zero | tr '\0' ' ' > "$WORK/D/mathmeadow_history.json"; game; listing
+}
+
+ALL="fifo_json zero_json link_sqlite fifo_sqlite full_disk companion_links readonly_dir schema counts journal lock_link html more"
 for c in ${*:-$ALL}; do
     "case_$c"
     echo
