@@ -219,7 +219,7 @@ FileKind kindOf(engine::sql::Db& db, std::string& cause) {
         cause = db.error();
         return FileKind::Unreadable;
     }
-    if (*version == 0 && *tables == 0) return FileKind::Empty;
+    if ((*app == 0 || *app == APPLICATION_ID) && *version == 0 && *tables == 0) return FileKind::Empty;
     if (*app != APPLICATION_ID) {
         cause = "not a history of this game";
         return FileKind::Foreign;
