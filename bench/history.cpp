@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/history_fixture.h"
 #include "engine/store/record_store.h"
 #include "engine/store/sqlite.h"
 #include "game/report.h"
@@ -20,64 +21,20 @@ namespace history = mm::history;
 
 namespace {
 
-constexpr std::int64_t NOW = 1798113600;
+constexpr std::int64_t NOW = mmbench::HISTORY_NOW;
 
 history::Unit pair(int i) {
-    history::Unit u;
-    u.mode = i % 3 == 0 ? "subtraction" : "addition";
-    u.level = 1 + i % 60;
-    const int a = i % 10, b = (i / 10) % 10;
-    u.exercises = {{{a, b, a + b}, 2, i % 4 == 0 ? std::vector<int>{a + b + 1} : std::vector<int>{}},
-                   {{b, a, a + b}, 2, {}}};
-    u.ms = 4000 + i % 5000;
-    u.date = NOW - (1000000 - i) * 30;
-    u.finished = i % 10 == 9;
-    u.stars = u.finished ? 1 + i % 3 : 0;
-    return u;
+    return mmbench::historyPair(i);
 }
 
-// A history of `units` units, made in one transaction with the game's own schema.
+// A history of `units` units, made once per size.
 fs::path historyOf(int units) {
     static std::map<int, fs::path> made;
     if (auto it = made.find(units); it != made.end()) return it->second;
     const char* tmp = std::getenv("TMPDIR");
     const fs::path dir = fs::path(tmp ? tmp : "/tmp") / ("mathmeadow_bench_history_" + std::to_string(units));
     fs::remove_all(dir);
-    fs::create_directories(dir);
-    {
-        engine::sql::Db db;
-        db.open(history::fileIn(dir), false);
-        db.exec("PRAGMA journal_mode=WAL");
-        history::migrate(db);
-        db.exec("BEGIN");
-        auto unit =
-            db.prepare("INSERT INTO units(mode, level, date, ms, finished, stars) VALUES(?,?,?,?,?,?)");
-        auto ex =
-            db.prepare("INSERT INTO exercises(unit, pos, shown, hidden, wrong_count) VALUES(?,?,?,?,?)");
-        auto wrong = db.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)");
-        auto stay = db.prepare("INSERT INTO stays(mode, date, ms) VALUES(?,?,?)");
-        for (int i = 0; i < units; ++i) {
-            const history::Unit u = pair(i);
-            unit.bind(1, std::string_view(u.mode))
-                .bind(2, u.level)
-                .bind(3, u.date)
-                .bind(4, std::int64_t(u.ms));
-            unit.bind(5, u.finished ? 1 : 0).bind(6, u.stars).run();
-            const std::int64_t id = db.lastInsertId();
-            for (int k = 0; k < 2; ++k) {
-                const auto& e = u.exercises[size_t(k)];
-                std::string shown;
-                for (size_t n = 0; n < e.shown.size(); ++n)
-                    shown += (n ? "," : "") + std::to_string(e.shown[n]);
-                ex.bind(1, id).bind(2, k).bind(3, std::string_view(shown)).bind(4, e.hidden);
-                ex.bind(5, int(e.wrong.size())).run();
-                for (size_t w = 0; w < e.wrong.size(); ++w)
-                    wrong.bind(1, id).bind(2, k).bind(3, int(w)).bind(4, e.wrong[w]).run();
-            }
-            if (i % 10 == 0) stay.bind(1, std::string_view(u.mode)).bind(2, u.date).bind(3, 60000).run();
-        }
-        db.exec("COMMIT");
-    }
+    mmbench::writeHistory(dir, units);
     made[units] = dir;
     return dir;
 }

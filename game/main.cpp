@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     if (opts.report) return mm::runReport(opts, std::cout, std::cerr);
     // One game per data directory and profile: a second would rewrite the first one's records.
     engine::DataLock lock = engine::lockDataDir(mm::recordDir(opts.dataDir, opts.profile));
-    if (lock.state == engine::DataLock::State::Busy) {
+    if (lock.state == engine::DataLock::State::Busy || lock.state == engine::DataLock::State::Refused) {
         std::cerr << "mathmeadow: " << lock.message << "\n";
         return 1;
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
@@ -303,7 +304,7 @@ void readHistory(engine::sql::Db& db, Report& r, std::map<std::string, ModeRules
                  std::vector<std::map<int, int>>& finishes, std::vector<std::set<int>>& tried) {
     using engine::sql::Statement;
     const std::int64_t weekAgo = r.now - REPORT_WEEK_SECONDS;
-    const std::int64_t latest = r.now + 366 * 24 * 3600;  // a clock set a little ahead is believed
+    const std::int64_t latest = r.now + history::MAX_CLOCK_AHEAD;
     const auto starts = dayStarts(r.now);
     r.days.assign(REPORT_DAYS, DayReport{});
     for (int i = 0; i < REPORT_DAYS; ++i) r.days[size_t(i)].start = starts[size_t(i)];
@@ -328,6 +329,13 @@ void readHistory(engine::sql::Db& db, Report& r, std::map<std::string, ModeRules
         m.lastPlayed = std::max(m.lastPlayed, date);
     }
     if (stays.failed()) throw std::runtime_error(db.error());
+
+    // The entries of an old history that its import left out, each once.
+    Statement imports = db.prepare("SELECT dropped FROM imports");
+    while (imports.step())
+        if (isInt(imports, 0) && imports.int64(0) > 0)
+            r.leftOut += int(std::min<std::int64_t>(imports.int64(0), 1 << 24));
+    if (imports.failed()) throw std::runtime_error(db.error());
 
     // Units, their exercises and their wrong answers, each in its key's order, read side by side.
     Statement units = db.prepare("SELECT id, mode, level, date, ms, finished, stars FROM units ORDER BY id");
@@ -699,6 +707,30 @@ std::optional<std::filesystem::path> existingRecordDir(const AppOptions& o, std:
     return dir;
 }
 
+// Whether `path` lies in `dir` or below it, both as the file system resolves them.
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& dir) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    const std::filesystem::path d = std::filesystem::weakly_canonical(dir, ec);
+    if (ec || d.empty()) return false;
+    auto [end, at] = std::mismatch(d.begin(), d.end(), p.begin(), p.end());
+    return end == d.end() || (std::next(end) == d.end() && end->empty());
+}
+
+// Why the page may not go to `target`: inside the data directory (profiles and all) it goes
+// only to a page's name, so that it never replaces a record, the history or the lock, even
+// through a link; empty when it may.
+std::string refusedPage(const std::filesystem::path& target, const std::filesystem::path& dataDir) {
+    std::error_code ec;
+    std::filesystem::path dest = target;
+    if (std::filesystem::is_symlink(target, ec)) dest = std::filesystem::weakly_canonical(target, ec);
+    if (!isWithin(dest, dataDir)) return {};
+    const std::string ext = dest.extension().string();
+    if (ext == ".html" || ext == ".htm") return {};
+    return "it is in the data directory " + engine::quoted(dataDir.string()) +
+           ", whose files are the game's (a name ending in .html may go there)";
+}
+
 }  // namespace
 
 int runForgetHistory(const AppOptions& o, std::ostream& out, std::ostream& err) {
@@ -735,7 +767,9 @@ int runReport(const AppOptions& o, std::ostream& out, std::ostream& err) {
     // Written whole aside and renamed, so that a page open in a browser is never half a page;
     // only over a regular file, whose mode it keeps.
     const std::filesystem::path target = o.reportHtml;
-    if (std::string why = engine::writeWholeFile(target, htmlReport(report)); !why.empty()) {
+    std::string why = refusedPage(target, recordDir(o.dataDir, {}));
+    if (why.empty()) why = engine::writeWholeFile(target, htmlReport(report));
+    if (!why.empty()) {
         err << "mathmeadow: could not write the report to " << engine::quoted(target.string()) << ": " << why
             << "\n";
         return 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/app.h"
+#include "progress/history.h"
 
 namespace engine {
 class RecordStore;
@@ -69,14 +70,15 @@ inline constexpr size_t MAX_FACTS = 10;
 inline constexpr size_t MAX_CHOSEN = 6;
 inline constexpr int REPORT_DAYS = 14;
 inline constexpr std::int64_t REPORT_WEEK_SECONDS = 7 * 24 * 3600;
-// What a unit may hold and still be believed.
-inline constexpr std::int64_t MAX_UNIT_MS = 24 * 3600 * 1000;
-inline constexpr int MAX_WRONG_NUMBER = 1000000;
+// What a unit may hold and still be believed (see history::couldBeTrue).
+inline constexpr std::int64_t MAX_UNIT_MS = history::MAX_UNIT_MS;
+inline constexpr int MAX_WRONG_NUMBER = history::MAX_WRONG_NUMBER;
 
 // A mode is in the report once it has a progress record or a unit in the history. Every
 // unit and stay is checked against its mode's rules (a level the mode has, stars 1 to 3 on
 // a finish, times from 0 to a day, the mode's number of exercises, wrong answers within
-// their bound); what does not hold is left out and counted in `leftOut`. Dates are shown
+// their bound); what does not hold is left out and counted in `leftOut`, with the entries
+// of an old history that its import left out. Dates are shown
 // in the local time zone.
 Report buildReport(const engine::RecordStore& store, std::int64_t now, const std::string& profile = {});
 

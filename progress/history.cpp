@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +18,7 @@
 #include "engine/platform/runtime.h"
 #include "engine/store/record_format.h"
 #include "engine/store/record_store.h"
+#include "progress/level_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -84,18 +87,61 @@ void renameCompanions(const fs::path& from, const fs::path& to) {
         fs::path a = from, b = to;
         a += suffix;
         b += suffix;
-        if (fs::exists(a, ec)) fs::rename(a, b, ec);
+        if (fs::exists(fs::symlink_status(a, ec))) fs::rename(a, b, ec);
     }
     fs::path shm = from;
     shm += "-shm";
     fs::remove(shm, ec);
 }
 
-std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// The old record as the records are read: a regular file of the directory within their size
+// bound, never through a link, never waiting on a FIFO.
+engine::FileRead readOld(const fs::path& file) {
+    return engine::readRecordFile(file, false);
+}
+
+// Why what lies at `file` is no file of ours to open (a FIFO would hang the open, a link
+// would have the history written elsewhere); empty for a regular file or nothing.
+std::string notOurs(const fs::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode)) return "is a symbolic link, never followed";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    return {};
+}
+
+// The first of the files SQLite keeps beside the history that is no file of ours, and why.
+std::string companionNotOurs(const fs::path& file) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        fs::path p = file;
+        p += suffix;
+        if (std::string why = notOurs(p); !why.empty()) return p.filename().string() + " " + why;
+    }
+    return {};
+}
+
+// A copy of the history and its log in a folder of its own under the system's temporary one,
+// removed when the last holder lets it go; null when it could not be made.
+std::shared_ptr<const fs::path> copyWithLog(const fs::path& file) {
+    std::string folder = (fs::temp_directory_path() / "mathmeadow-report-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return nullptr;
+    std::shared_ptr<const fs::path> out(new fs::path(folder), [](const fs::path* p) {
+        std::error_code ec;
+        fs::remove_all(*p, ec);
+        delete p;
+    });
+    std::error_code ec;
+    fs::path wal = file, walCopy = *out / FILE_NAME;
+    wal += "-wal";
+    walCopy += "-wal";
+    if (!fs::copy_file(file, *out / FILE_NAME, ec) || !fs::copy_file(wal, walCopy, ec)) return nullptr;
+    return out;
+}
+
+// A failure that says the file itself is damaged, not that the disk, the directory or
+// another program stood in the way.
+bool damaged(int code) {
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
 const char* const SCHEMA_V1 =
@@ -153,9 +199,18 @@ bool insertUnit(engine::sql::Db& db, engine::sql::Statement& unit, engine::sql::
     return true;
 }
 
-enum class FileKind { Ours, Empty, Foreign, Newer, Unreadable };
+// The columns of each table, as the schema makes them.
+const std::pair<const char*, const char*> TABLES[] = {
+    {"units", "id,mode,level,date,ms,finished,stars"}, {"exercises", "unit,pos,shown,hidden,wrong_count"},
+    {"wrong_answers", "unit,exercise,pos,value"},      {"stays", "id,mode,date,ms"},
+    {"imports", "id,date,file,units,dropped"},
+};
 
-// What the open file is; `cause` for the last three.
+// Unusable: ours, but with tables the game cannot use (one missing or of other columns,
+// or tables in a file of schema 0).
+enum class FileKind { Ours, Empty, Foreign, Newer, Unusable, Unreadable };
+
+// What the open file is; `cause` for the last four.
 FileKind kindOf(engine::sql::Db& db, std::string& cause) {
     auto app = db.queryInt("PRAGMA application_id");
     auto version = db.queryInt("PRAGMA user_version");
@@ -164,7 +219,7 @@ FileKind kindOf(engine::sql::Db& db, std::string& cause) {
         cause = db.error();
         return FileKind::Unreadable;
     }
-    if (*app == 0 && *version == 0 && *tables == 0) return FileKind::Empty;
+    if ((*app == 0 || *app == APPLICATION_ID) && *version == 0 && *tables == 0) return FileKind::Empty;
     if (*app != APPLICATION_ID) {
         cause = "not a history of this game";
         return FileKind::Foreign;
@@ -173,6 +228,24 @@ FileKind kindOf(engine::sql::Db& db, std::string& cause) {
         cause = "written by a newer version of the game (schema " + std::to_string(*version) + ")";
         return FileKind::Newer;
     }
+    cause = "its tables are not those of the game's history";
+    if (*version <= 0) return FileKind::Unusable;
+    if (*version < SCHEMA_VERSION) return FileKind::Ours;  // brought up to date by migrate
+    auto columns = db.prepare(
+        "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info(?) ORDER BY cid)");
+    for (auto& [table, want] : TABLES) {
+        columns.bind(1, std::string_view(table));
+        const bool row = columns.step();
+        const std::string have = row ? columns.text(0) : std::string();
+        const bool failed = columns.failed() || !columns.ok();
+        columns.reset();
+        if (failed) {
+            cause = db.error();
+            return FileKind::Unreadable;
+        }
+        if (have != want) return FileKind::Unusable;
+    }
+    cause.clear();
     return FileKind::Ours;
 }
 
@@ -269,6 +342,24 @@ std::optional<Unit> fromJson(const nlohmann::json& j) {
     return u;
 }
 
+bool couldBeTrue(const Unit& u, std::int64_t now) {
+    const ModeInfo* mode = modeByMode(u.mode);
+    const auto settings = levelManagerSettings(u.mode);
+    if (!mode || !settings || u.level < 1 || u.level > settings->totalLevels || u.date <= 0 ||
+        u.date > now + MAX_CLOCK_AHEAD || !(u.ms >= 0 && u.ms <= double(MAX_UNIT_MS)) ||
+        (u.finished ? u.stars < 1 || u.stars > 3 : u.stars != 0) ||
+        u.exercises.size() != size_t(mode->exercisesPerUnit))
+        return false;
+    for (const Exercise& e : u.exercises) {
+        if (e.shown.empty() || e.hidden < 0 || size_t(e.hidden) >= e.shown.size() ||
+            e.wrong.size() > MAX_WRONG_PER_EXERCISE)
+            return false;
+        for (int v : e.wrong)
+            if (v < -MAX_WRONG_NUMBER || v > MAX_WRONG_NUMBER) return false;
+    }
+    return true;
+}
+
 fs::path fileIn(const fs::path& dir) {
     return dir / FILE_NAME;
 }
@@ -307,6 +398,10 @@ ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, cons
                         if (!j.is_discarded()) u = fromJson(j);
                     }
                     if (u)
+                        for (auto& e : u->exercises)
+                            if (e.wrong.size() > MAX_WRONG_PER_EXERCISE)
+                                e.wrong.resize(MAX_WRONG_PER_EXERCISE);
+                    if (u && couldBeTrue(*u, now()))
                         units.push_back(std::move(*u));
                     else
                         ++r.dropped;
@@ -350,25 +445,51 @@ Store::Store(const fs::path& dir, LogFn log) : dir_(dir), log_(std::move(log)) {
     if (!openFile()) return;
 
     // An old record is renamed aside first, then taken in; one renamed but not yet taken
-    // in (a kill between the two) is taken in at the next start.
-    std::error_code ec;
+    // in (a kill between the two) is taken in at the next start. One that no record could
+    // be (a FIFO, a link, a device, too large) is kept aside as damaged, untouched.
     const fs::path old = dir_ / (std::string(OLD_RECORD_NAME) + ".json");
-    if (fs::exists(old, ec)) {
+    const std::string oldName = old.filename().string();
+    auto setAsideAsDamaged = [this](const fs::path& p, const std::string& why) {
         int error = 0;
-        if (!engine::renameAside(old, old.filename().string() + ".imported", error))
+        auto aside = engine::renameAside(p, std::string(OLD_RECORD_NAME) + ".json.corrupt", error);
+        log_(p.string() + ": " + why + "; " +
+             (aside ? "kept aside as " + aside->filename().string() + ", nothing taken in"
+                    : "could not keep it aside (" + asideFailure(error) + ")"));
+    };
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(old, ec))) {
+        engine::FileRead read = readOld(old);
+        int error = 0;
+        if (read.refused)
+            setAsideAsDamaged(old, read.cause);
+        else if (read.state != engine::FileRead::Read)
+            log_(old.string() + ": could not read it to import it (" + read.cause +
+                 "); it stays where it is");
+        else if (!engine::renameAside(old, oldName + ".imported", error))
             log_(old.string() + ": could not keep it aside to import it (" + asideFailure(error) + ")");
     }
     for (const fs::path& p : keptAside(dir_)) {
         const std::string name = p.filename().string();
-        if (name.rfind(std::string(OLD_RECORD_NAME) + ".json.imported-", 0) != 0) continue;
+        if (name.rfind(oldName + ".imported-", 0) != 0) continue;
         auto seen = db_.prepare("SELECT count(*) FROM imports WHERE file = ?");
         seen.bind(1, std::string_view(name));
         if (!seen.step() || seen.int64(0) > 0) continue;
-        ImportResult r = importOldRecord(db_, readBytes(p), name);
+        engine::FileRead read = readOld(p);
+        if (read.refused) {
+            setAsideAsDamaged(p, read.cause);
+            continue;
+        }
+        if (read.state != engine::FileRead::Read) {
+            log_(p.string() + ": could not read the old history (" + read.cause + "); it stays where it is");
+            continue;
+        }
+        ImportResult r = importOldRecord(db_, read.bytes, name);
         if (r.ok)
             log_(std::string(FILE_NAME) + ": took in " + std::to_string(r.units) +
                  " units of the old history" +
-                 (r.dropped ? " (" + std::to_string(r.dropped) + " entries unreadable)" : std::string()) +
+                 (r.dropped ? " (" + std::to_string(r.dropped) +
+                                  " entries left out: unreadable, or what the game cannot give)"
+                            : std::string()) +
                  "; the old file is kept as " + name);
         else
             log_(std::string(FILE_NAME) + ": could not take in the old history " + name + " (" + db_.error() +
@@ -451,28 +572,33 @@ bool Store::openFile() {
     const fs::path file = fileIn(dir_);
     std::error_code ec;
     fs::create_directories(dir_, ec);
+    auto notKept = [&](const std::string& why) {
+        log_(file.string() + ": " + why + "; the history is left as it is and not kept in this run");
+        db_.close();
+        return false;
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!db_.open(file, false)) {
-            log_(file.string() + ": could not open the history (" + db_.error() +
-                 "); it is not kept in this run");
-            return false;
+        // Only what is no history of ours is kept aside: a file SQLite finds damaged, another
+        // program's, a schema the game cannot use, or no regular file at all. A failure of
+        // the disk or the directory leaves the history as it is for the next run.
+        std::string cause = notOurs(file);
+        FileKind kind = FileKind::Unusable;
+        if (cause.empty()) {
+            if (std::string why = companionNotOurs(file); !why.empty()) return notKept(why);
+            if (!db_.open(file, engine::sql::Db::Mode::Write))
+                return notKept("could not open the history (" + db_.error() + ")");
+            sqlite3_busy_timeout(db_.handle(), 250);
+            kind = kindOf(db_, cause);
         }
-        sqlite3_busy_timeout(db_.handle(), 250);
-        std::string cause;
-        const FileKind kind = kindOf(db_, cause);
-        if (kind == FileKind::Newer) {
-            log_(file.string() + ": " + cause + "; the history is not kept in this run");
-            db_.close();
-            return false;
-        }
-        if (kind == FileKind::Foreign || kind == FileKind::Unreadable) {
+        if (kind == FileKind::Newer) return notKept(cause);
+        if (kind == FileKind::Unreadable && !damaged(db_.errorCode()))
+            return notKept("could not read the history (" + cause + ")");
+        if (kind != FileKind::Ours && kind != FileKind::Empty) {
             if (attempt == 0) {
                 keepAside(cause);
                 continue;
             }
-            log_(file.string() + ": " + cause + "; the history is not kept in this run");
-            db_.close();
-            return false;
+            return notKept(cause);
         }
 #ifdef __EMSCRIPTEN__
         // The browser's file system has no shared memory for a write-ahead log.
@@ -482,13 +608,11 @@ bool Store::openFile() {
 #endif
         if (!db_.exec(JOURNAL) || !migrate(db_)) {
             const std::string why = db_.error();
-            if (attempt == 0 && (db_.errorCode() == SQLITE_CORRUPT || db_.errorCode() == SQLITE_NOTADB)) {
+            if (attempt == 0 && damaged(db_.errorCode())) {
                 keepAside(why);
                 continue;
             }
-            log_(file.string() + ": could not prepare the history (" + why + "); it is not kept in this run");
-            db_.close();
-            return false;
+            return notKept("could not prepare the history (" + why + ")");
         }
         return true;
     }
@@ -570,14 +694,36 @@ Reading openForReading(const fs::path& dir) {
     Reading r;
     std::error_code ec;
     const fs::path file = fileIn(dir);
-    if (fs::exists(file, ec)) {
-        if (!r.db.open(file, true)) {
-            r.state = Reading::State::Unreadable;
-            r.cause = r.db.error();
+    if (fs::exists(fs::symlink_status(file, ec))) {
+        r.state = Reading::State::Unreadable;
+        if (std::string why = notOurs(file); !why.empty()) {
+            r.cause = why.substr(why.rfind("is ", 0) == 0 ? 3 : 0);
             return r;
         }
-        sqlite3_busy_timeout(r.db.handle(), 2000);
-        const FileKind kind = kindOf(r.db, r.cause);
+        // Nothing is ever written: with no log beside it (a game that ended, or one that has
+        // written nothing yet) the file alone is read, whatever journal lies beside it; a
+        // log of ours is read through its index, which is never made here.
+        fs::path wal = file;
+        wal += "-wal";
+        struct stat st {};
+        const bool log = notOurs(wal).empty() && ::lstat(wal.c_str(), &st) == 0 && st.st_size > 0;
+        using Mode = engine::sql::Db::Mode;
+        auto read = [&r](const fs::path& f, Mode mode) {
+            if (!r.db.open(f, mode)) {
+                r.cause = r.db.error();
+                return FileKind::Unreadable;
+            }
+            sqlite3_busy_timeout(r.db.handle(), 2000);
+            return kindOf(r.db, r.cause);
+        };
+        FileKind kind = read(file, log ? Mode::Read : Mode::Immutable);
+        if (log && kind == FileKind::Unreadable && r.db.errorCode() == SQLITE_CANTOPEN) {
+            // A log without its index (or with one that is not ours) cannot be read here
+            // without making one: the file and its log are read from a copy elsewhere.
+            r.db.close();
+            r.scratch = copyWithLog(file);
+            kind = r.scratch ? read(*r.scratch / FILE_NAME, Mode::Write) : FileKind::Unreadable;
+        }
         if (kind == FileKind::Ours || kind == FileKind::Empty) {
             if (kind == FileKind::Empty) r.db.close();
             r.state = kind == FileKind::Ours ? Reading::State::Ok : Reading::State::None;
@@ -589,18 +735,23 @@ Reading openForReading(const fs::path& dir) {
             return r;
         }
         r.db.close();
-        r.state = Reading::State::Unreadable;
         return r;
     }
     // Not yet taken in by the game: the old record, read into memory.
     const fs::path old = dir / (std::string(OLD_RECORD_NAME) + ".json");
-    if (!fs::exists(old, ec)) return r;
+    if (!fs::exists(fs::symlink_status(old, ec))) return r;
+    engine::FileRead read = readOld(old);
+    if (read.state != engine::FileRead::Read) {
+        r.state = Reading::State::Unreadable;
+        r.cause = "the old history record " + read.cause;
+        return r;
+    }
     if (!r.db.open(":memory:", false) || !migrate(r.db)) {
         r.state = Reading::State::Unreadable;
         r.cause = r.db.error();
         return r;
     }
-    ImportResult imported = importOldRecord(r.db, readBytes(old), old.filename().string());
+    ImportResult imported = importOldRecord(r.db, read.bytes, old.filename().string());
     if (!imported.ok || (imported.units == 0 && imported.dropped > 0)) {
         r.state = Reading::State::Unreadable;
         r.cause = imported.ok ? "the old history record holds no readable entry" : r.db.error();

@@ -24,10 +24,12 @@
 // The file is written in WAL mode with synchronous=NORMAL: a commit is an append to the
 // log, so a killed game loses at most the unit being written. The log is copied back into
 // the file (a checkpoint, which syncs the disk) on a thread of the store's own, never in
-// an append. A file that is no history
-// of this game (damaged, foreign) is kept aside as "<file>.corrupt-<time>" with one log
-// line and a new history begins; a data directory that cannot be written costs only the
-// history, with one log line.
+// an append. A file that is no history of this game (one SQLite finds damaged, another
+// program's, one with tables the game cannot use, or no regular file at all: a FIFO, a
+// link) is kept aside as "<file>.corrupt-<time>" with one log line and a new history
+// begins. A failure of the surroundings (a full disk, a directory that cannot be written, a
+// link or FIFO beside the file as its -wal, -shm or -journal) leaves the history as it is and
+// costs only that run's history, with one log line. Nothing is ever opened through a link.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -60,6 +62,11 @@ inline constexpr std::int32_t APPLICATION_ID = 0x4d4d4831;  // "MMH1"
 // Wrong answers kept per exercise: the first ones, so that one long fidget cannot fill the history.
 inline constexpr size_t MAX_WRONG_PER_EXERCISE = 100;
 
+// What a unit may hold and still be believed.
+inline constexpr std::int64_t MAX_UNIT_MS = 24 * 3600 * 1000;
+inline constexpr int MAX_WRONG_NUMBER = 1000000;
+inline constexpr std::int64_t MAX_CLOCK_AHEAD = 366 * 24 * 3600;  // a clock set a little ahead is believed
+
 struct Exercise {
     std::vector<int> shown;
     int hidden = 0;          // index into shown
@@ -84,6 +91,14 @@ struct Stay {
     std::int64_t date = 0;  // its start, seconds since 1970 UTC
     double ms = 0;          // game time in the mode's scenes so far
 };
+
+// Whether the game could have given the unit: a mode of the game and one of its levels, a
+// date after 1970 and at most MAX_CLOCK_AHEAD past `now`, a time of 0 to MAX_UNIT_MS, stars
+// 1 to 3 on a finish and none otherwise, the mode's number of exercises, each asking one of
+// its numbers, with at most MAX_WRONG_PER_EXERCISE wrong answers within MAX_WRONG_NUMBER
+// either side of 0. The report leaves out the units that fail it (as the file holds them);
+// the old record's import takes none of them in.
+bool couldBeTrue(const Unit& unit, std::int64_t now);
 
 // The wall clock, in seconds since 1970-01-01 UTC. Tests fix it with setClock; an empty
 // function puts the system clock back.
@@ -149,7 +164,10 @@ class Store {
 // Creates or brings up to SCHEMA_VERSION the schema of an open database; false on failure.
 bool migrate(engine::sql::Db& db);
 // Takes the entries of an old history record's bytes into `db` in one transaction, with a
-// row in imports naming `file`. The number of units taken in and of entries dropped.
+// row in imports naming `file`: each as a unit and its time as a stay, but for those
+// unreadable or that could not be true (couldBeTrue), which are dropped and counted. An
+// entry's wrong answers past MAX_WRONG_PER_EXERCISE are dropped, as the game drops them.
+// The number of units taken in and of entries dropped.
 struct ImportResult {
     bool ok = false;
     int units = 0;
@@ -157,12 +175,17 @@ struct ImportResult {
 };
 ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, const std::string& file);
 
-// The history opened for reading only (the report): nothing in the directory changes but
-// the companion files SQLite keeps beside a WAL database. When only an old JSON record is
-// there, it is read into a database in memory.
+// The history opened for reading only (the report): nothing in the directory changes, and
+// nothing is made beside it. With no log beside the file, the file alone is read (a journal
+// beside it is never played back); a log is read through its index when both are there. When
+// only an old JSON record is there, it is read (as the import reads it) into a database in
+// memory.
 struct Reading {
     enum class State { None, Ok, Unreadable };
     State state = State::None;
+    // Where a log without its index was copied to be read (the folder goes with the last
+    // copy of the Reading); before `db`, which is closed first.
+    std::shared_ptr<const std::filesystem::path> scratch;
     engine::sql::Db db;
     std::string cause;  // Unreadable: why, in a few words
 };

@@ -8,13 +8,18 @@
 namespace engine {
 
 struct DataLock {
-    enum class State { Taken, Busy, Failed } state = State::Failed;
-    // Busy: who holds it; Failed: why it could not be taken (the game goes on without it).
+    // Failed: the directory let no lock file be made there (read-only, say): the game goes
+    // on without. Refused: something that is no lock file of ours stands at its name and
+    // could not be replaced: the game does not start.
+    enum class State { Taken, Busy, Failed, Refused } state = State::Failed;
+    // Busy: who holds it; Failed, Refused: why it could not be taken.
     std::string message;
 };
 
 // Takes the lock for the rest of the process (the directory is made when missing), and
-// then removes what saves of earlier runs left under temporary names.
+// then removes what saves of earlier runs left under temporary names. A ".lock" that is not
+// a regular file of ours alone (a link, a FIFO, a file with a second name, another user's) is
+// replaced by a new one in one rename, never followed or written.
 DataLock lockDataDir(const std::filesystem::path& dir);
 
 }  // namespace engine

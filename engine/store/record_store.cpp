@@ -120,20 +120,17 @@ int syncDirectory(const fs::path& dir) {
   return e == EINVAL ? 0 : e;
 }
 
-struct FileRead {
-  enum State { Missing, Read, Failed } state = Missing;
-  std::string bytes;
-  std::string cause;
-};
+}  // namespace
 
-FileRead readBounded(const fs::path& file) {
+FileRead readRecordFile(const fs::path& file, bool followLinks) {
   FileRead out;
   // O_NONBLOCK: a FIFO in the record's place must not hang the game.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     if (errno == ENOENT) return out;
     out.state = FileRead::Failed;
-    out.cause = errorText(errno);
+    out.refused = errno == ELOOP && !followLinks;
+    out.cause = out.refused ? "is a symbolic link" : errorText(errno);
     return out;
   }
   out.state = FileRead::Failed;
@@ -141,8 +138,10 @@ FileRead readBounded(const fs::path& file) {
   if (::fstat(fd, &st) != 0) {
     out.cause = errorText(errno);
   } else if (!S_ISREG(st.st_mode)) {
+    out.refused = true;
     out.cause = "is not a regular file";
   } else if (static_cast<unsigned long long>(st.st_size) > kMaxRecordBytes) {
+    out.refused = true;
     out.cause = "too large (" + std::to_string(st.st_size) + " bytes, limit " +
                 std::to_string(kMaxRecordBytes) + ")";
   } else {
@@ -166,6 +165,8 @@ FileRead readBounded(const fs::path& file) {
   ::close(fd);
   return out;
 }
+
+namespace {
 
 // 0, or the errno of the failure (EEXIST when the target is taken). Where the file system
 // has no no-replace rename, a look first.
@@ -346,7 +347,7 @@ void RecordStore::load(Record& record) {
   record.fields_.clear();
   record.damaged_ = false;
   const fs::path file = fileOf(record.name_);
-  FileRead read = readBounded(file);
+  FileRead read = readRecordFile(file);
   if (read.state == FileRead::Missing) return;
   std::string cause = std::move(read.cause);
   if (read.state == FileRead::Read) {
@@ -429,7 +430,7 @@ std::optional<fs::path> RecordStore::keepCopy(std::string_view name, std::string
     return std::nullopt;
   }
   const fs::path file = fileOf(name);
-  FileRead read = readBounded(file);
+  FileRead read = readRecordFile(file);
   if (read.state == FileRead::Missing) return std::nullopt;
   if (read.state == FileRead::Failed) {
     error = read.cause;
@@ -572,7 +573,7 @@ std::string RecordStore::writeFile(std::string_view name, const std::string& byt
 
 std::optional<nlohmann::json> RecordStore::readStored(std::string_view name) const {
   if (!checkName(name, "not read")) return std::nullopt;
-  FileRead read = readBounded(fileOf(name));
+  FileRead read = readRecordFile(fileOf(name));
   if (read.state != FileRead::Read) return std::nullopt;
   ParsedRecord parsed = parseRecord(read.bytes);
   if (!parsed.ok()) return std::nullopt;

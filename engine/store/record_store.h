@@ -39,6 +39,17 @@ namespace engine {
 std::optional<std::filesystem::path> renameAside(const std::filesystem::path& file, const std::string& base,
                                                  int& error);
 
+// A record file's bytes as the store reads them: never blocking on a FIFO, a regular file
+// only, at most kMaxRecordBytes; `followLinks` false refuses a symbolic link too. Failed
+// with `refused` says the file is not one a record may be (not for an error in reading it).
+struct FileRead {
+  enum State { Missing, Read, Failed } state = Missing;
+  std::string bytes;
+  std::string cause;
+  bool refused = false;
+};
+FileRead readRecordFile(const std::filesystem::path& file, bool followLinks = true);
+
 class Record {
  public:
   explicit Record(std::string name) : name_(std::move(name)) {}

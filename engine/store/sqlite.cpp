@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <string>
 #include <utility>
 
 namespace engine::sql {
@@ -23,11 +25,39 @@ Db& Db::operator=(Db&& other) noexcept {
     return *this;
 }
 
-bool Db::open(const std::filesystem::path& file, bool readOnly) {
+namespace {
+// "file:" and the path, every byte a URI could read otherwise escaped.
+std::string fileUri(const std::string& path, const char* query) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + query;
+}
+}  // namespace
+
+bool Db::open(const std::filesystem::path& file, Mode mode) {
     close();
-    const int flags =
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    const bool memory = file == ":memory:";
+    int flags = SQLITE_OPEN_NOMUTEX | (memory ? 0 : SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI);
+    std::string name = file.string();
+    if (mode == Mode::Write) {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        if (!memory) name = fileUri(name, "");
+    } else {
+        flags |= SQLITE_OPEN_READONLY;
+        // readonly_shm: the index is opened for reading only and never made; without a
+        // writer beside it SQLite reads the log into memory of its own.
+        if (!memory) name = fileUri(name, mode == Mode::Immutable ? "?immutable=1" : "?readonly_shm=1");
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         code_ = rc & 0xff;
         error_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

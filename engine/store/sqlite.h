@@ -26,9 +26,19 @@ class Db {
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
 
-    // Opens `file` (":memory:" for a database of one's own in memory). A read-only open
-    // never creates the file. False and `error()` on failure; the Db is then closed.
-    bool open(const std::filesystem::path& file, bool readOnly);
+    // How a file is opened. Write: read-write, made when missing. Read: read-only; it never
+    // makes a file beside the database, reading the log (-wal) through its index (-shm) only
+    // when both are there. Immutable: read-only, the file alone, as if nothing else could
+    // change it (no lock, no journal, no log). A symbolic link is never followed.
+    enum class Mode { Write, Read, Immutable };
+
+    // Opens `file` (":memory:" for a database of one's own in memory). False and `error()`
+    // on failure; the Db is then closed. SQLite opens lazily: most failures show at the
+    // first statement.
+    bool open(const std::filesystem::path& file, Mode mode);
+    bool open(const std::filesystem::path& file, bool readOnly) {
+        return open(file, readOnly ? Mode::Read : Mode::Write);
+    }
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

@@ -12,51 +12,16 @@
 #include <thread>
 
 #include "tests/support/binary_run.h"
+#include "tests/support/running_game.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A game in the control mode that runs until it is killed, its standard input held open.
-class RunningGame {
-  public:
-    explicit RunningGame(const fs::path& data) : out_(data.parent_path() / "first.out") {
-        int in[2];
-        if (pipe(in) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            close(in[1]);
-            std::string args = std::string(MATHMEADOW_BINARY) + " --headless --control --data-dir '" +
-                               data.string() + "' > '" + out_.string() + "' 2>&1";
-            execl("/bin/sh", "sh", "-c", ("exec " + args).c_str(), nullptr);
-            _exit(127);
-        }
-        close(in[0]);
-        stdin_ = in[1];
-        for (int i = 0; i < 300 && mmtest::readFile(out_).find("\"ready\"") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ~RunningGame() { kill9(); }
-    bool ready() const { return mmtest::readFile(out_).find("\"ready\"") != std::string::npos; }
-    void kill9() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        close(stdin_);
-        pid_ = -1;
-    }
-
-  private:
-    fs::path out_;
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-};
-
 TEST(DataLock, OneGameAtATimePerDataDirectoryAndProfile) {
     mmtest::TempDir tmp;
     const fs::path data = tmp.path() / "data";
-    RunningGame first(data);
+    mmtest::RunningGame first(data);
     ASSERT_TRUE(first.ready());
 
     auto second = mmtest::runGame("--headless --control --data-dir '" + data.string() + "'", "quit\n", "",

@@ -390,7 +390,7 @@ TEST(ReportPage, WrittenWholeOrNotAtAll) {
 TEST(ReportPage, OnlyANewNameOrARegularFileIsWritten) {
     mmtest::TempDir tmp;
     mm::AppOptions o;
-    o.dataDir = tmp.path();
+    o.dataDir = tmp.path() / "data";
     o.report = true;
     const fs::path fifo = tmp.path() / "fifo", dir = tmp.path() / "folder", link = tmp.path() / "link";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);

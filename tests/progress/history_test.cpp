@@ -191,7 +191,7 @@ TEST(HistoryImport, TheOldRecordIsTakenInOnceAndKeptAside) {
     { history::Store store(tmp.path(), lines.fn()); }
     ASSERT_EQ(lines.lines.size(), 1u);
     EXPECT_NE(lines.lines[0].find("took in 2 units"), std::string::npos) << lines.lines[0];
-    EXPECT_NE(lines.lines[0].find("5 entries unreadable"), std::string::npos) << lines.lines[0];
+    EXPECT_NE(lines.lines[0].find("5 entries left out"), std::string::npos) << lines.lines[0];
     EXPECT_FALSE(fs::exists(oldRecord(tmp.path())));
     auto aside = namesIn(tmp.path(), "mathmeadow_history.json.imported-");
     ASSERT_EQ(aside.size(), 1u);
@@ -221,6 +221,38 @@ TEST(HistoryImport, TheReportReadsAnOldRecordNotYetTakenInWithoutTouchingIt) {
     EXPECT_EQ(units[0].level, 7);
     EXPECT_EQ(mmtest::readFile(oldRecord(tmp.path())), bytes);
     EXPECT_FALSE(fs::exists(tmp.path() / history::FILE_NAME));
+}
+
+// What a killed game leaves: units in the log (-wal) not yet copied into the file, with the
+// log's index (-shm) beside it or, copied without it, alone. The reader counts every unit and
+// makes nothing beside the history.
+TEST(HistoryReading, TheLogOfAKilledGameIsReadWithoutMakingAFileBesideIt) {
+    for (bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "log and index" : "log alone");
+        mmtest::TempDir tmp;
+        {
+            history::Store store(tmp.path(), {});
+            ASSERT_TRUE(store.append(additionUnit(1)));
+        }
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto* store = new history::Store(tmp.path(), {});
+            for (int i = 2; i <= 6; ++i)
+                if (!store->append(additionUnit(i))) _exit(1);
+            _exit(0);  // as a kill: no checkpoint, no close
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_GT(fs::file_size(tmp.path() / "mathmeadow_history.sqlite-wal"), 0u);
+        if (!withIndex) fs::remove(tmp.path() / "mathmeadow_history.sqlite-shm");
+        const auto before = namesIn(tmp.path(), "");
+        auto units = history::read(tmp.path());
+        ASSERT_EQ(units.size(), 6u);
+        EXPECT_EQ(units.back().level, 6);
+        EXPECT_EQ(namesIn(tmp.path(), ""), before);
+    }
 }
 
 // Progress records of a played game, as bytes, to compare after the history went wrong.
