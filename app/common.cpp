@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/globals.h"
+#include "app/i18n.h"
 #include "app/my_score.h"
 
 namespace mm {
@@ -39,7 +40,7 @@ CorrectSounds::~CorrectSounds() {
 void CorrectSounds::loadCorrectSounds() {
     if (loaded()) disposeCorrectSounds();
     run_ = rt().serial();
-    for (auto& f : correctSoundFiles()) sounds_.push_back(rt().audio().loadSound(f));
+    for (auto& f : correctSoundFiles()) sounds_.push_back(rt().audio().loadSound(i18n::localFile(f)));
 }
 
 void CorrectSounds::playCorrectSound() {

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "app/constants.h"
+#include "app/i18n.h"
 #include "app/scene_names.h"
 #include "engine/platform/file_write.h"
 #include "engine/platform/log.h"
@@ -54,7 +55,7 @@ std::string duration(double ms) {
 }
 
 std::string starsWord(int n) {
-    return std::to_string(n) + (n == 1 ? " star" : " stars");
+    return trn("%d star", "%d stars", n);
 }
 
 // "level 1: 3 stars, level 2: 1 star", or "none yet".

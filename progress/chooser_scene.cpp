@@ -3,6 +3,7 @@
 #include "app/back_key.h"
 #include "app/common.h"
 #include "app/globals.h"
+#include "app/i18n.h"
 #include "app/scene_names.h"
 #include "components/butterfly_creator.h"
 #include "progress/level_grid.h"
@@ -21,7 +22,7 @@ constexpr double TITLE_X = 512, TITLE_Y = 48, TITLE_SIZE = 40;
 class ChooserScene : public engine::Scene {
   public:
     ChooserScene(const ModeInfo& info, LevelManager& manager)
-        : info_(info), title_(info.chooserTitle), manager_(manager), grid_(manager) {
+        : info_(info), title_(tr(info.chooserTitle.c_str())), manager_(manager), grid_(manager) {
         backKey::gotoScene(SCENE_MENU);
         if (info_.chooserBuilt) info_.chooserBuilt();
     }
@@ -75,7 +76,7 @@ class ChooserScene : public engine::Scene {
 
 std::string chooserTitle(const std::string& mode) {
     const ModeInfo* info = modeByMode(mode);
-    return info ? info->chooserTitle : std::string();
+    return info ? std::string(tr(info->chooserTitle.c_str())) : std::string();
 }
 
 std::unique_ptr<engine::Scene> makeChooserScene(const std::string& mode) {
