@@ -127,6 +127,18 @@ bool use(const std::string& code, const std::filesystem::path& localeDir) {
 
 const std::string& current() { return gCurrent; }
 
+void useFaces(const std::filesystem::path& assetRoot) {
+    const std::string face = tr("Andika");
+    if (face == "Andika") {
+        engine::setFontFiles({}, {});
+        return;
+    }
+    std::string stem;
+    for (char c : face)
+        if (c != ' ') stem += c;
+    engine::setFontFiles(assetRoot / "fonts" / (stem + "-Regular.otf"), assetRoot / "fonts" / (stem + "-Bold.otf"));
+}
+
 std::string localFile(const std::string& path) {
     if (!gActive) return path;
     const auto slash = path.find('/');

@@ -50,6 +50,11 @@ bool use(const std::string& code, const std::filesystem::path& localeDir);
 // The code in use ("en" until use() is called).
 const std::string& current();
 
+// The faces the texts are drawn in: the rounded one, or for a script it lacks the face the
+// catalogue names in its translation of "Andika", cut by the build to the catalogues'
+// letters (assetRoot/fonts/STEM-Regular.otf and -Bold.otf, STEM the name without spaces).
+void useFaces(const std::filesystem::path& assetRoot);
+
 // A picture or sound with words in it ("images/text-addition.png") in the language in use:
 // FOLDER/l10n/CODE/NAME when the asset tree has it, else the path itself (English).
 std::string localFile(const std::string& path);

@@ -8,7 +8,6 @@
 #include "app/i18n.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
-#include "engine/display/resources.h"
 #include "game/profile.h"
 #include "game/scenes.h"
 #include "progress/history.h"
@@ -69,17 +68,7 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.echoTrace = opts_.echoLog;
     ro.echo = opts_.control ? (opts_.echoLog ? engine::LogSink::Echo::Stderr : engine::LogSink::Echo::None)
                             : engine::LogSink::Echo::Stdout;
-    // A script the rounded face lacks is drawn in the face its catalogue names, cut by the
-    // build to the letters the catalogues use.
-    const std::string face = tr("Andika");
-    if (face == "Andika") {
-        engine::setFontFiles({}, {});
-    } else {
-        std::string stem;
-        for (char c : face)
-            if (c != ' ') stem += c;
-        engine::setFontFiles(ro.assetRoot / "fonts" / (stem + "-Regular.otf"), ro.assetRoot / "fonts" / (stem + "-Bold.otf"));
-    }
+    i18n::useFaces(ro.assetRoot);
     runtime_ = std::make_unique<engine::Runtime>(ro);
     if (!profileTrouble.empty()) runtime_->log().print(profileTrouble);
     // A window run without a window stops here: main says why.

@@ -18,6 +18,7 @@ using engine::ScenePhase;
 constexpr double FLYING_PERIOD_MS = 3000;
 constexpr double MUSIC_VOLUME = 0.25;  // quieter than on the menu, so the page sounds carry
 constexpr double TITLE_X = 512, TITLE_Y = 48, TITLE_SIZE = 40;
+constexpr double TITLE_ROOM = 1024 - 2 * 120;  // clear of the back button on both sides
 
 class ChooserScene : public engine::Scene {
   public:
@@ -40,7 +41,9 @@ class ChooserScene : public engine::Scene {
         if (soundBackgroundChannel != 0) rt().audio().setVolume(MUSIC_VOLUME, soundBackgroundChannel);
 
         // Readable on the sky and on a white cloud alike.
-        newTitleText(view(), title_, TITLE_X, screenTop + TITLE_Y, engine::FontKind::Bold, TITLE_SIZE);
+        // Between the back button and the screen's other side, as long as its words are.
+        newTitleText(view(), title_, TITLE_X, screenTop + TITLE_Y, engine::FontKind::Bold,
+                     fittedTextSize(title_, engine::FontKind::Bold, TITLE_SIZE, TITLE_ROOM));
     }
 
     void show(ScenePhase) override { lifeLine("show"); }

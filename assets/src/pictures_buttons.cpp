@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 
 #include "emoji.h"
@@ -164,6 +165,7 @@ Surface drawModeLabel(Mode mode, const std::string& lang) {
     // A long word is made smaller to fit, never cut: across, and (for tall scripts) upwards
     // with room left for the outline.
     const TextBox at100 = measureText(text, family, true, 100);
+    if (!at100.ownFace) throw std::runtime_error("\"" + text + "\" has letters that " + family + " lacks");
     const double size = std::min({kLabelMaxSize, 100.0 * room / at100.width, 100.0 * (kLabelH - 24) / at100.height});
     cairo_new_path(cr);
     textPath(cr, text, family, true, size, kLabelW / 2.0 + kLabelShift, kLabelH / 2.0);

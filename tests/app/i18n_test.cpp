@@ -1,10 +1,15 @@
 // The game's language: which one a run plays in, and what the catalogues give back.
 #include "app/i18n.h"
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
+#include "app/common.h"
+#include "app/mode_info.h"
+#include "engine/display/resources.h"
 #include "game/options.h"
 
 namespace {
@@ -67,7 +72,10 @@ TEST(Language, TheOptionTakesACodeAndRefusesOthersWithTheList) {
 
 class Catalogues : public ::testing::Test {
   protected:
-    void TearDown() override { mm::i18n::use("en", MATHMEADOW_BUILD_LOCALE); }
+    void TearDown() override {
+        mm::i18n::use("en", MATHMEADOW_BUILD_LOCALE);
+        mm::i18n::useFaces(MATHMEADOW_DEFAULT_ASSETS);
+    }
 };
 
 TEST_F(Catalogues, GiveEachLanguageItsTextsNumbersAndPluralForms) {
@@ -96,6 +104,57 @@ TEST_F(Catalogues, GiveEachLanguageItsTextsNumbersAndPluralForms) {
     EXPECT_FALSE(mm::i18n::use("de", "/nonexistent"));
     EXPECT_EQ(mm::i18n::current(), "en");
     EXPECT_STREQ(mm::tr("Levels - Count"), "Levels - Count");
+}
+
+}  // namespace
+
+namespace {
+
+// Code points of a UTF-8 text (the catalogues are UTF-8 throughout).
+std::vector<Uint32> codePoints(const std::string& s) {
+    std::vector<Uint32> out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        Uint32 cp = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (int k = 1; k < n && i + size_t(k) < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        out.push_back(cp);
+        i += size_t(n);
+    }
+    return out;
+}
+
+TEST_F(Catalogues, EveryTextOnScreenHasItsLettersInItsFaceAndFitsItsPlace) {
+    struct Place {
+        std::string text;
+        double size, room;  // as the chooser title and the play scene's level label are laid out
+    };
+    int largestLevel = 0;
+    for (const auto& m : mm::modeInfos()) largestLevel = std::max(largestLevel, m.totalLevels);
+    ASSERT_GT(largestLevel, 0);
+    for (const auto& lang : mm::i18n::languages()) {
+        SCOPED_TRACE(lang);
+        ASSERT_TRUE(mm::i18n::use(lang, MATHMEADOW_BUILD_LOCALE));
+        mm::i18n::useFaces(MATHMEADOW_DEFAULT_ASSETS);
+        engine::Resources res(MATHMEADOW_DEFAULT_ASSETS, [](const std::string&) {});
+        engine::Resources::setCurrent(&res);
+        std::vector<Place> places;
+        for (const auto& m : mm::modeInfos()) places.push_back({mm::tr(m.chooserTitle.c_str()), 40, 1024 - 2 * 120});
+        places.push_back({mm::trf("Level %d", largestLevel), 30, 2 * 64 - 8});
+        TTF_Font* face = res.font(engine::FontKind::Bold, 40);
+        ASSERT_NE(face, nullptr);
+        for (const auto& p : places) {
+            SCOPED_TRACE(p.text);
+            for (Uint32 cp : codePoints(p.text)) EXPECT_TRUE(TTF_GlyphIsProvided32(face, cp)) << "U+" << std::hex << cp;
+            // Made smaller to fit, and never so small that a child cannot read it.
+            const double size = mm::fittedTextSize(p.text, engine::FontKind::Bold, p.size, p.room);
+            EXPECT_LE(res.textSize(p.text, engine::FontKind::Bold, size).w, p.room);
+            EXPECT_GE(size, 0.6 * p.size);
+            if (lang == "en") {
+                EXPECT_EQ(size, p.size) << "English keeps its sizes";
+            }
+        }
+    }
 }
 
 }  // namespace
