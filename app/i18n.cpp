@@ -5,7 +5,15 @@
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <sstream>
+
+#ifndef __EMSCRIPTEN__
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#endif
 
 #include "engine/display/resources.h"
 
@@ -137,6 +145,50 @@ void useFaces(const std::filesystem::path& assetRoot) {
     for (char c : face)
         if (c != ' ') stem += c;
     engine::setFontFiles(assetRoot / "fonts" / (stem + "-Regular.otf"), assetRoot / "fonts" / (stem + "-Bold.otf"));
+}
+
+std::string htmlLanguage() {
+    std::string s = gCurrent;
+    for (auto& c : s)
+        if (c == '_') c = '-';
+    return s;
+}
+
+std::string localDate(std::int64_t seconds, const char* strftimeFormat) {
+    // The fields of each format the report writes, as a skeleton the language orders itself.
+    const std::string f = strftimeFormat;
+    const char* skeleton = f == "%Y-%m-%d %H:%M %Z" ? "yMMMdHHmmz"
+                           : f == "%Y-%m-%d %H:%M"  ? "yMMMdHHmm"
+                           : f == "%a %d %b"        ? "EEEdMMM"
+                           : f == "%a"              ? "EEE"
+                           : f == "%d %b"           ? "dMMM"
+                                                    : nullptr;
+#ifndef __EMSCRIPTEN__
+    if (skeleton) {
+        UErrorCode status = U_ZERO_ERROR;
+        // "@numbers=latn": Western digits whatever the language's own.
+        const icu::Locale locale((gCurrent + "@numbers=latn").c_str());
+        std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_SUCCESS(status)) {
+            const icu::UnicodeString pattern = gen->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
+            icu::SimpleDateFormat format(pattern, locale, status);
+            if (U_SUCCESS(status)) {
+                icu::UnicodeString out;
+                format.format(static_cast<UDate>(seconds) * 1000.0, out);
+                std::string text;
+                out.toUTF8String(text);
+                return text;
+            }
+        }
+    }
+#endif
+    (void)skeleton;
+    std::time_t t = std::time_t(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[64];
+    std::strftime(buf, sizeof buf, strftimeFormat, &local);
+    return buf;
 }
 
 std::string localFile(const std::string& path) {

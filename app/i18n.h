@@ -3,6 +3,7 @@
 // no catalogue in use every call below gives back exactly the text it was given.
 #pragma once
 #include <filesystem>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -58,6 +59,13 @@ void useFaces(const std::filesystem::path& assetRoot);
 // A picture or sound with words in it ("images/text-addition.png") in the language in use:
 // FOLDER/l10n/CODE/NAME when the asset tree has it, else the path itself (English).
 std::string localFile(const std::string& path);
+
+// A moment in the parent's time zone as the language writes dates, for the strftime format
+// the English text uses ("%a %d %b", "%Y-%m-%d %H:%M", ...): the same fields in the
+// language's own order and words, with Western digits.
+std::string localDate(std::int64_t seconds, const char* strftimeFormat);
+// The language in use as an HTML lang attribute: "en", "pt-BR", "zh-CN".
+std::string htmlLanguage();
 
 // Where the catalogues are: next to an installed game's tree, else the build's own.
 std::filesystem::path findLocaleDir(const std::filesystem::path& exeDir);

@@ -4,15 +4,22 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <map>
 #include <string>
 
 #include "app/i18n.h"
+#include "engine/store/record_store.h"
+#include "game/report.h"
 #include "tests/support/test_app.h"
 
 namespace {
 
 using mmtest::json;
+
+struct Visit;
+void played(mmtest::TestApp& app, const std::string& lang, struct Visit& v);
 
 struct Look {
     std::string scene;
@@ -23,6 +30,7 @@ struct Look {
 struct Visit {
     std::vector<Look> looks;
     std::map<std::string, std::vector<Uint32>> frames;  // by scene
+    std::string report, page;                           // the parents' report after the visit
 };
 
 // The frame as the screen shows it, drawn offscreen.
@@ -41,10 +49,24 @@ std::vector<Uint32> framePixels(engine::Runtime& rt) {
 }
 
 Visit visit(const std::string& lang) {
-    mmtest::TestOptions o;
-    o.language = lang;
-    mmtest::TestApp app(o);
+    mmtest::TempDir data;
     Visit v;
+    {
+        mmtest::TestOptions o;
+        o.language = lang;
+        o.dataDir = data.path();
+        mmtest::TestApp app(o);
+        played(app, lang, v);
+    }
+    // The time in the subtraction game is in the history once the game has ended.
+    engine::RecordStore store(data.path(), [](const std::string&) {});
+    const mm::Report r = mm::buildReport(store, std::time(nullptr));
+    v.report = mm::plainReport(r);
+    v.page = mm::htmlReport(r);
+    return v;
+}
+
+void played(mmtest::TestApp& app, const std::string& lang, Visit& v) {
     auto look = [&](const std::string& scene, const std::string& file, const std::string& text) {
         app.wait(1500);
         json tree = app.state()["tree"];
@@ -60,7 +82,7 @@ Visit visit(const std::string& lang) {
     look("scene_chooseLevel_subtraction", "", mm::tr("Levels - Subtraction"));
     app.cmd("goto scene_subtraction");
     look("scene_subtraction", "", mm::trf("Level %d", 1));
-    return v;
+    app.wait(3000);
 }
 
 TEST(Languages, EachVisitShowsAndDrawsItsOwnWords) {
@@ -69,6 +91,9 @@ TEST(Languages, EachVisitShowsAndDrawsItsOwnWords) {
     EXPECT_EQ(english.looks[0].file, "images/text-subtraction.png");
     EXPECT_EQ(english.looks[1].text, "Levels - Subtraction");
     EXPECT_EQ(english.looks[2].text, "Level 1");
+    EXPECT_EQ(english.report.rfind("Math Meadow: what was practised\nas of ", 0), 0u) << english.report;
+    EXPECT_NE(english.report.find("\nSubtraction\n  levels open: 1 of "), std::string::npos) << english.report;
+    EXPECT_NE(english.page.find("<html lang=\"en\">"), std::string::npos);
     for (const auto& lang : mm::i18n::languages()) {
         if (lang == "en") continue;
         SCOPED_TRACE(lang);
@@ -76,6 +101,14 @@ TEST(Languages, EachVisitShowsAndDrawsItsOwnWords) {
         ASSERT_EQ(v.looks.size(), 3u);
         EXPECT_EQ(v.looks[0].file, "images/l10n/" + lang + "/text-subtraction.png") << "the language's own label";
         EXPECT_NE(v.looks[1].text, english.looks[1].text);
+        // The report in the parent's language: its heading, the game's name, the page's language.
+        EXPECT_EQ(v.report.rfind(mm::tr("Math Meadow: what was practised"), 0), 0u) << v.report;
+        EXPECT_NE(v.report.find("\n" + std::string(mm::tr("Subtraction")) + "\n"), std::string::npos) << v.report;
+        EXPECT_EQ(v.report.find("as of "), std::string::npos) << v.report;
+        EXPECT_EQ(v.report.find("levels open"), std::string::npos) << v.report;
+        std::string htmlLang = lang;
+        std::replace(htmlLang.begin(), htmlLang.end(), '_', '-');
+        EXPECT_NE(v.page.find("<html lang=\"" + htmlLang + "\">"), std::string::npos);
         for (const Look& l : v.looks) {
             SCOPED_TRACE(l.scene);
             // German says "Level" too: the same word draws the same pixels.
