@@ -192,25 +192,25 @@ std::vector<StoredSize> storedSizes(const PictureEntry& entry) {
     return out;
 }
 
-std::vector<std::string> allPaths() {
+namespace {
+
+// Every path a catalog makes: each picture with its smaller stored sizes, then the files and sounds.
+std::vector<std::string> pathsOf(const std::vector<PictureEntry>& pictures, const std::vector<FileEntry>& files,
+                                 const std::vector<SoundEntry>& sounds) {
     std::vector<std::string> paths;
-    for (const auto& p : pictureCatalog()) {
+    for (const auto& p : pictures) {
         paths.push_back(p.path);
         for (const auto& s : storedSizes(p)) paths.push_back(s.path);
     }
-    for (const auto& f : fileCatalog()) paths.push_back(f.path);
-    for (const auto& s : soundCatalog()) paths.push_back(s.path);
+    for (const auto& f : files) paths.push_back(f.path);
+    for (const auto& s : sounds) paths.push_back(s.path);
     return paths;
 }
 
-std::vector<std::string> languagePaths() {
-    std::vector<std::string> paths;
-    for (const auto& p : languagePictureCatalog()) {
-        paths.push_back(p.path);
-        for (const auto& s : storedSizes(p)) paths.push_back(s.path);
-    }
-    for (const auto& s : languageSoundCatalog()) paths.push_back(s.path);
-    return paths;
-}
+}  // namespace
+
+std::vector<std::string> allPaths() { return pathsOf(pictureCatalog(), fileCatalog(), soundCatalog()); }
+
+std::vector<std::string> languagePaths() { return pathsOf(languagePictureCatalog(), {}, languageSoundCatalog()); }
 
 }  // namespace assetgen
