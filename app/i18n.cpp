@@ -130,6 +130,9 @@ bool use(const std::string& code, const std::filesystem::path& localeDir) {
 #else
     setenv("LANGUAGE", code.c_str(), 1);
     if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) std::setlocale(LC_MESSAGES, "");
+    // The system's own messages (a sound card's error) follow LANGUAGE too: in UTF-8, not
+    // spelt out in ASCII.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 #endif
     // Setting the text domain (even to itself) is how gettext is told that LANGUAGE changed.
     textdomain(textdomain(nullptr));
