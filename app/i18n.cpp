@@ -124,16 +124,11 @@ bool use(const std::string& code, const std::filesystem::path& localeDir) {
     bind_textdomain_codeset(DOMAIN, "UTF-8");
     // The catalogue is picked by LANGUAGE, which gettext reads only when the messages' locale
     // is not plain "C"; C.UTF-8 is always there, whichever locales the system has.
-#ifdef __EMSCRIPTEN__
-    // The browser's C library picks the catalogue by the messages' locale name alone.
-    std::setlocale(LC_MESSAGES, code.c_str());
-#else
     setenv("LANGUAGE", code.c_str(), 1);
     if (!std::setlocale(LC_MESSAGES, "C.UTF-8")) std::setlocale(LC_MESSAGES, "");
     // The system's own messages (a sound card's error) follow LANGUAGE too: in UTF-8, not
     // spelt out in ASCII.
     std::setlocale(LC_CTYPE, "C.UTF-8");
-#endif
     // Setting the text domain (even to itself) is how gettext is told that LANGUAGE changed.
     textdomain(textdomain(nullptr));
     gActive = true;

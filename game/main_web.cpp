@@ -10,10 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "app/i18n.h"
 #include "engine/platform/browser.h"
 #include "engine/render/renderer.h"
 #include "game/app.h"
@@ -32,12 +30,6 @@ uint64_t gFrames = 0;
 // The page is JavaScript: clang-format would break its operators.
 // clang-format off
 EM_JS(int, mm_viewport_width, (), { return Math.max(1, Math.floor(window.innerWidth)); });
-// The page's ?lang=CODE first, then the browser's languages, colon-separated.
-EM_JS(void, mm_page_languages, (char* out, int size), {
-    var asked = new URLSearchParams(window.location.search).get("lang");
-    var all = (asked ? [asked] : []).concat(navigator.languages || [navigator.language || ""]);
-    stringToUTF8(all.join(":"), out, size);
-});
 EM_JS(int, mm_viewport_height, (), { return Math.max(1, Math.floor(window.innerHeight)); });
 EM_JS(void, mm_page_event, (const char* what, const char* detail), {
     if (Module["mmEvent"]) Module["mmEvent"](UTF8ToString(what), UTF8ToString(detail));
@@ -145,12 +137,6 @@ int main() {
     o.screenHeight = mm_viewport_height();
     o.screenGiven = true;
     o.renderer = engine::RendererRequest::Gpu;
-    // The first of the page's languages the game has a catalogue for; else English.
-    char languages[512] = {0};
-    mm_page_languages(languages, int(sizeof languages));
-    std::istringstream wanted{std::string(languages)};
-    for (std::string tag; o.language.empty() && std::getline(wanted, tag, ':');)
-        if (auto code = mm::i18n::match(tag)) o.language = *code;
     gApp = std::make_unique<mm::App>(o);
     if (const std::string& why = gApp->runtime().windowError(); !why.empty()) {
         mm_page_event("failed", why.c_str());

@@ -6,8 +6,7 @@ touch events, drags the right tiles onto the question marks until the level is d
 hearts, three stars), reloads the page and finds the stars on the chooser, then ends the
 server and reloads: the offline copy still starts the game.
 
-A damaged stored record is then handled as on a disk. Last, browsers set to French and to
-Chinese (and a ?lang=de page) meet the menu and a chooser in their language.
+A damaged stored record is then handled as on a disk.
 
 Usage: check_page.py SITE [--shots DIR] [--size WxH] [--figures FILE]
 """
@@ -218,51 +217,6 @@ def gzip_bytes(site):
     return total
 
 
-def check_languages(site, w, h, shots):
-    """A browser set to French, then to Chinese, meets the menu's labels and a chooser's title
-    in its language; ?lang=de chooses German whatever the browser says."""
-    server = serve(site)
-    url = "http://localhost:%d/" % server.server_address[1]
-    seen = {}
-    try:
-        for accept, query, code in (("fr-FR,fr", "", "fr"), ("zh-CN,zh", "", "zh_CN"), ("zh-CN,zh", "?lang=de", "de")):
-            profile = tempfile.mkdtemp(prefix="mathmeadow-web-lang-")
-            opts = webdriver.ChromeOptions()
-            opts.binary_location = "/usr/bin/chromium"
-            for a in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--mute-audio",
-                      "--user-data-dir=" + profile, "--window-size=%d,%d" % (w, h), "--no-first-run",
-                      "--disable-gpu-sandbox", "--use-gl=angle", "--use-angle=swiftshader",
-                      "--lang=" + accept.split(",")[0]):
-                opts.add_argument(a)
-            opts.add_experimental_option("prefs", {"intl.accept_languages": accept})
-            d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=opts)
-            try:
-                d.set_script_timeout(30)
-                page = Page(d)
-                d.get(url + query)
-                s = page.wait_scene(MENU, 60)
-                files = sorted({n.get("file") for n in nodes(s["tree"], lambda n: "text-" in (n.get("file") or ""))})
-                check(files and all(f.startswith("images/l10n/%s/" % code) for f in files),
-                      "%s%s: the menu's labels in %s: %s" % (accept, query, code, files))
-                time.sleep(1)
-                page.shot(shots, "menu-%s.png" % code)
-                page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "subtraction", "the subtraction button")
-                s = page.wait_scene("scene_chooseLevel_subtraction")
-                texts = [n.get("text") for n in nodes(s["tree"], lambda n: n.get("text"))]
-                check(not any(t.startswith("Levels - ") for t in texts),
-                      "%s%s: the chooser's title in %s: %s" % (accept, query, code, texts))
-                time.sleep(1)
-                page.shot(shots, "chooser-%s.png" % code)
-                seen[code] = [t for t in texts if not t.isdigit()][:1]
-            finally:
-                d.quit()
-                shutil.rmtree(profile, ignore_errors=True)
-    finally:
-        server.shutdown()
-        server.server_close()
-    return seen
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("site")
@@ -436,7 +390,6 @@ def main():
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
-    figures["languages"] = check_languages(args.site, w, h, args.shots)
     print("web check: passed " + json.dumps(figures))
     if args.figures:
         with open(args.figures, "w") as f:
