@@ -1,9 +1,12 @@
 #include "app/common.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/globals.h"
+#include "app/i18n.h"
 #include "app/my_score.h"
+#include "engine/display/resources.h"
 
 namespace mm {
 
@@ -39,7 +42,7 @@ CorrectSounds::~CorrectSounds() {
 void CorrectSounds::loadCorrectSounds() {
     if (loaded()) disposeCorrectSounds();
     run_ = rt().serial();
-    for (auto& f : correctSoundFiles()) sounds_.push_back(rt().audio().loadSound(f));
+    for (auto& f : correctSoundFiles()) sounds_.push_back(rt().audio().loadSound(i18n::localFile(f)));
 }
 
 void CorrectSounds::playCorrectSound() {
@@ -85,6 +88,16 @@ void createBackButton(engine::Group& group, engine::SceneManager& manager, const
     auto button = engine::newButton(&group, o);
     button->x = 64 + screenLeft;
     button->y = 64 + screenTop;  // the screen's corner, also on an upright screen
+}
+
+double fittedTextSize(const std::string& text, engine::FontKind font, double size, double room) {
+    auto& res = engine::Resources::current();
+    double w = res.textSize(text, font, size).w;
+    if (w <= room || w <= 0) return size;
+    // Fonts are opened at whole pixel sizes, whose widths do not scale exactly.
+    double fitted = std::floor(size * room / w);
+    while (fitted > 1 && res.textSize(text, font, fitted).w > room) --fitted;
+    return fitted;
 }
 
 std::shared_ptr<engine::Text> newTitleText(engine::Group& group, const std::string& text, double x, double y,

@@ -69,6 +69,10 @@ void createBackButton(engine::Group& group, engine::SceneManager& manager, const
 // A title or label that reads on any background, a white cloud as well as the blue sky: the
 // text drawn over a dark outline made of eight copies of it, set a little out all round
 // (a group named "titleOutline", inserted just before the text). Returns the text itself.
+// The size at most `size` at which `text` is at most `room` wide: a long word in another
+// language is made smaller, never cut.
+double fittedTextSize(const std::string& text, engine::FontKind font, double size, double room);
+
 std::shared_ptr<engine::Text> newTitleText(engine::Group& group, const std::string& text, double x, double y,
                                            engine::FontKind font, double size);
 

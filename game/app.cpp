@@ -5,6 +5,7 @@
 #include "app/common.h"
 #include "app/constants.h"
 #include "app/globals.h"
+#include "app/i18n.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
 #include "game/profile.h"
@@ -57,11 +58,17 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.dataDir = opts_.profile.empty() ? opts_.dataDir : recordDir(opts_.dataDir, opts_.profile);
     ro.mute = opts_.mute;
     ro.renderer = opts_.renderer;
+    // The language before anything is drawn or said; it is told on the renderer line.
+    const i18n::Choice language = i18n::choose(opts_.language);
+    const bool languageRead = i18n::use(language.code, i18n::findLocaleDir(exeDir));
+    ro.startNote = "language: " + i18n::current() + " (" +
+                   (languageRead ? language.from : "no catalogue for " + language.code) + ")";
     ro.captureLog = opts_.control;
     // The game's trace on the terminal only when asked for; the control mode's answers carry it.
     ro.echoTrace = opts_.echoLog;
     ro.echo = opts_.control ? (opts_.echoLog ? engine::LogSink::Echo::Stderr : engine::LogSink::Echo::None)
                             : engine::LogSink::Echo::Stdout;
+    i18n::useFaces(ro.assetRoot);
     runtime_ = std::make_unique<engine::Runtime>(ro);
     if (!profileTrouble.empty()) runtime_->log().print(profileTrouble);
     // A window run without a window stops here: main says why.

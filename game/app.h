@@ -29,6 +29,7 @@ struct AppOptions {
     std::filesystem::path reportHtml;  // with report: write it as a page there instead
     bool forgetHistory = false;  // remove the exercise history (of the profile) and end
     engine::RendererRequest renderer = engine::RendererRequest::Auto;
+    std::string language;  // --language: one of i18n::languages(); empty: from the environment
 };
 
 // Where the pictures and sounds are: the option, else "assets" beside the binary, else the

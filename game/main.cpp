@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/i18n.h"
 #include "engine/platform/quit_signal.h"
 #include "engine/store/data_lock.h"
 #include "game/app.h"
@@ -30,7 +31,14 @@ int main(int argc, char** argv) {
     const mm::AppOptions& opts = parsed.options;
     // A desktop's log-out (SIGTERM) or Ctrl+C ends the game within a second in every state.
     engine::quit_signal::install();
-    if (opts.report) return mm::runReport(opts, std::cout, std::cerr);
+    if (opts.report) {
+        // The parents' report in the parent's language, as the game would speak it.
+        std::error_code exeError;
+        const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", exeError);
+        mm::i18n::use(mm::i18n::choose(opts.language).code,
+                      mm::i18n::findLocaleDir(exeError ? std::filesystem::path() : exe.parent_path()));
+        return mm::runReport(opts, std::cout, std::cerr);
+    }
     // One game per data directory and profile: a second would rewrite the first one's records.
     engine::DataLock lock = engine::lockDataDir(mm::recordDir(opts.dataDir, opts.profile));
     if (lock.state == engine::DataLock::State::Busy || lock.state == engine::DataLock::State::Refused) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/i18n.h"
 #include "app/scene_names.h"
 #include "engine/platform/log.h"
 #include "engine/store/record_store.h"
@@ -34,7 +35,7 @@ std::optional<uint64_t> wholeNumber(std::string_view s, uint64_t lo, uint64_t hi
 struct Option {
     const char* name;
     const char* metavar;  // nullptr: a switch without a value
-    const char* help;
+    std::string help;
     // Takes the value (empty for a switch) into the options; returns an error or "".
     std::function<std::string(AppOptions&, const std::string&)> apply;
 };
@@ -99,6 +100,16 @@ const std::vector<Option>& options() {
              if (v != "simulator" && v != "device")
                  return "bad --environment " + engine::quoted(v) + ": expected simulator or device";
              o.environment = v;
+             return "";
+         }},
+        {"language", "CODE",
+         "the game's language: " + i18n::languageList() +
+             " (default: from LANGUAGE, LC_ALL, LC_MESSAGES or LANG, else en)",
+         [](AppOptions& o, const std::string& v) -> std::string {
+             if (!i18n::match(v))
+                 return "unknown language " + engine::quoted(v) + " for --language; the languages are: " +
+                        i18n::languageList();
+             o.language = v;
              return "";
          }},
         {"scene", "NAME", "open this scene first instead of the menu, e.g. scene_chooseLevel_comparison",

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "app/constants.h"
+#include "app/i18n.h"
 #include "app/scene_names.h"
 #include "engine/platform/file_write.h"
 #include "engine/platform/log.h"
@@ -46,16 +47,16 @@ std::string duration(double ms) {
     long long s = (long long)std::llround(ms / 1000);
     char buf[48];
     if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%lld h %02lld min", s / 3600, (s % 3600) / 60);
+        std::snprintf(buf, sizeof buf, tr("%lld h %02lld min"), s / 3600, (s % 3600) / 60);
     else if (s >= 60)
-        std::snprintf(buf, sizeof buf, "%lld min %lld s", s / 60, s % 60);
+        std::snprintf(buf, sizeof buf, tr("%lld min %lld s"), s / 60, s % 60);
     else
-        std::snprintf(buf, sizeof buf, "%lld s", s);
+        std::snprintf(buf, sizeof buf, tr("%lld s"), s);
     return buf;
 }
 
 std::string starsWord(int n) {
-    return std::to_string(n) + (n == 1 ? " star" : " stars");
+    return trn("%d star", "%d stars", n);
 }
 
 // "level 1: 3 stars, level 2: 1 star", or "none yet".
@@ -63,15 +64,15 @@ std::string starsLine(const ModeReport& m) {
     std::string s;
     for (size_t i = 0; i < m.stars.size(); ++i)
         if (m.stars[i] > 0)
-            s += (s.empty() ? "" : ", ") + ("level " + std::to_string(i + 1) + ": " + starsWord(m.stars[i]));
-    return s.empty() ? "none yet" : s;
+            s += (s.empty() ? "" : ", ") + (trf("level %d", long(i + 1)) + ": " + starsWord(m.stars[i]));
+    return s.empty() ? tr("none yet") : s;
 }
 
 std::string finishedLine(const ModeReport& m) {
     std::string s;
     for (auto& f : m.finishedLastWeek)
-        s += (s.empty() ? "" : ", ") + ("level " + std::to_string(f.level) + " (" + starsWord(f.stars) + ")");
-    return s.empty() ? "none" : s;
+        s += (s.empty() ? "" : ", ") + (trf("level %d", f.level) + " (" + starsWord(f.stars) + ")");
+    return s.empty() ? tr("none") : s;
 }
 
 std::string joinNumbers(const std::vector<int>& v) {
@@ -82,10 +83,10 @@ std::string joinNumbers(const std::vector<int>& v) {
 
 // "count 4: missed 3 of 6 times at the first try, chose 3, 5, 1 (7 wrong answers)".
 std::string factLine(const FactReport& f) {
-    std::string s = f.text + ": missed " + std::to_string(f.missed) + " of " + std::to_string(f.tries) +
-                    (f.tries == 1 ? " time" : " times") + " at the first try";
-    if (!f.chosen.empty()) s += ", chose " + joinNumbers(f.chosen);
-    if (f.wrong > f.missed) s += " (" + std::to_string(f.wrong) + " wrong answers)";
+    std::string s = f.text + tr(": missed ") + std::to_string(f.missed) + tr(" of ") + std::to_string(f.tries) +
+                    trn(" time", " times", f.tries) + tr(" at the first try");
+    if (!f.chosen.empty()) s += tr(", chose ") + joinNumbers(f.chosen);
+    if (f.wrong > f.missed) s += " (" + trn("%d wrong answer", "%d wrong answers", f.wrong) + ")";
     return s;
 }
 
@@ -97,6 +98,7 @@ std::tm localOf(std::int64_t seconds) {
 }
 
 std::string localText(std::int64_t seconds, const char* format) {
+    if (i18n::current() != "en") return i18n::localDate(seconds, format);
     std::tm local = localOf(seconds);
     char buf[64];
     std::strftime(buf, sizeof buf, format, &local);
@@ -109,19 +111,19 @@ std::string dateLine(std::int64_t now) {
 }
 
 std::string lastPlayedLine(const ModeReport& m) {
-    return m.lastPlayed > 0 ? localText(m.lastPlayed, "%Y-%m-%d %H:%M") : std::string("not in the history");
+    return m.lastPlayed > 0 ? localText(m.lastPlayed, "%Y-%m-%d %H:%M") : std::string(tr("not in the history"));
 }
 
 std::string triedLine(const ModeReport& m) {
     std::string s;
-    for (int level : m.triedNotPassed) s += (s.empty() ? "level " : ", ") + std::to_string(level);
-    return s.empty() ? "none" : s;
+    for (int level : m.triedNotPassed) s += (s.empty() ? tr("level ") : ", ") + std::to_string(level);
+    return s.empty() ? tr("none") : s;
 }
 
 std::string exercisesLine(const ModeReport& m) {
-    return std::to_string(m.exercises) + " solved, " + std::to_string(m.missedFirstTry) +
-           " missed at the first try (" + std::to_string(m.wrongAnswers) +
-           (m.wrongAnswers == 1 ? " wrong answer" : " wrong answers") + " in all)";
+    return std::to_string(m.exercises) + tr(" solved, ") + std::to_string(m.missedFirstTry) +
+           tr(" missed at the first try (") + trn("%d wrong answer", "%d wrong answers", m.wrongAnswers) +
+           tr(" in all)");
 }
 
 std::string dayLabel(std::int64_t start) {
@@ -133,26 +135,35 @@ std::string dayLabel(std::int64_t start) {
 std::vector<std::string> historyNotes(const Report& r) {
     std::vector<std::string> out;
     if (r.historyUnreadable)
-        out.push_back("The exercise history could not be read (" + r.historyCause + "): " + r.historyFile +
-                      ". Times, exercises and facts below are missing; levels and stars come from the "
-                      "progress records. The game keeps such a file aside and begins a new history when it "
-                      "next starts.");
+        out.push_back(tr("The exercise history could not be read (") + r.historyCause + "): " + r.historyFile +
+                      tr(". Times, exercises and facts below are missing; levels and stars come from the "
+                         "progress records. The game keeps such a file aside and begins a new history when it "
+                         "next starts."));
     if (r.leftOut > 0)
-        out.push_back(std::to_string(r.leftOut) + (r.leftOut == 1 ? " entry" : " entries") +
-                      " of the history could not be true (a level, time, star or answer count the game "
-                      "cannot give) and " +
-                      (r.leftOut == 1 ? "is" : "are") + " left out.");
+        out.push_back(trn("%d entry of the history could not be true (a level, time, star or answer count "
+                          "the game cannot give) and is left out.",
+                          "%d entries of the history could not be true (a level, time, star or answer count "
+                          "the game cannot give) and are left out.",
+                          r.leftOut));
     if (!r.keptAside.empty()) {
         std::string names;
         for (auto& n : r.keptAside) names += (names.empty() ? "" : ", ") + n;
-        out.push_back("Earlier histories kept aside beside it, not read here: " + names + ".");
+        out.push_back(tr("Earlier histories kept aside beside it, not read here: ") + names + ".");
     }
     return out;
 }
 
+// The one "%s" of a translated text replaced by a name (which may hold a "%").
+std::string withName(const char* text, const std::string& name) {
+    std::string s = text;
+    auto at = s.find("%s");
+    if (at != std::string::npos) s.replace(at, 2, name);
+    return s;
+}
+
 std::string heading(const Report& r) {
-    return r.profile.empty() ? std::string("Math Meadow: what was practised")
-                             : "Math Meadow: what " + r.profile + " practised";
+    return r.profile.empty() ? std::string(tr("Math Meadow: what was practised"))
+                             : withName(tr("Math Meadow: what %s practised"), r.profile);
 }
 
 std::string escape(const std::string& s) {
@@ -188,7 +199,7 @@ std::string starsChart(const ModeReport& m) {
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\"" << width << "\" height=\""
       << total << "\" viewBox=\"0 0 " << width << " " << total << "\" role=\"img\" aria-label=\""
-      << escape(m.title) << ": stars across its levels\">";
+      << escape(tr(m.title.c_str())) << tr(": stars across its levels") << "\">";
     for (int k = 0; k <= 3; ++k) {
         double y = top + height - k * unit;
         s << "<line x1=\"" << left - 4 << "\" y1=\"" << y << "\" x2=\"" << width - 6 << "\" y2=\"" << y
@@ -203,13 +214,13 @@ std::string starsChart(const ModeReport& m) {
         const double h = stars > 0 ? stars * unit : 3;
         const char* fill = stars > 0 ? "#f2b705" : open ? "#7fb3d5" : "#cfcfcf";
         s << "<rect class=\"bar\" x=\"" << x << "\" y=\"" << top + height - h << "\" width=\"" << barW
-          << "\" height=\"" << h << "\" fill=\"" << fill << "\"><title>level " << i + 1 << ": "
-          << starsWord(stars) << (open ? "" : " (locked)") << "</title></rect>";
+          << "\" height=\"" << h << "\" fill=\"" << fill << "\"><title>" << trf("level %d", i + 1) << ": "
+          << starsWord(stars) << (open ? "" : tr(" (locked)")) << "</title></rect>";
         if (i == 0 || (i + 1) % 10 == 0)
             s << "<text x=\"" << x + barW / 2 << "\" y=\"" << top + height + 16
               << "\" font-size=\"11\" text-anchor=\"middle\">" << i + 1 << "</text>";
     }
-    s << "<text x=\"" << left << "\" y=\"" << total - 4 << "\" font-size=\"11\">level</text></svg>";
+    s << "<text x=\"" << left << "\" y=\"" << total - 4 << "\" font-size=\"11\">" << tr("level") << "</text></svg>";
     return s.str();
 }
 
@@ -556,31 +567,31 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
 std::string plainReport(const Report& r) {
     std::ostringstream s;
     s << heading(r) << "\n"
-      << "as of " << dateLine(r.now) << "\n";
+      << tr("as of ") << dateLine(r.now) << "\n";
     for (auto& note : historyNotes(r)) s << "\n" << note << "\n";
-    if (r.modes.empty() && !r.historyUnreadable) s << "\nNothing played yet.\n";
+    if (r.modes.empty() && !r.historyUnreadable) s << "\n" << tr("Nothing played yet.") << "\n";
     for (const auto& m : r.modes) {
-        s << "\n" << m.title << "\n";
-        s << "  levels open: " << m.levelsOpen << " of " << m.totalLevels << "\n";
-        s << "  stars: " << starsLine(m) << "\n";
-        s << "  tried, not passed yet: " << triedLine(m) << "\n";
-        s << "  finished in the last 7 days: " << finishedLine(m) << "\n";
-        s << "  time played: " << duration(m.msPlayed) << " (last 7 days: " << duration(m.msLastWeek)
+        s << "\n" << tr(m.title.c_str()) << "\n";
+        s << "  " << tr("levels open") << ": " << m.levelsOpen << tr(" of ") << m.totalLevels << "\n";
+        s << "  " << tr("stars") << ": " << starsLine(m) << "\n";
+        s << "  " << tr("tried, not passed yet") << ": " << triedLine(m) << "\n";
+        s << "  " << tr("finished in the last 7 days") << ": " << finishedLine(m) << "\n";
+        s << "  " << tr("time played") << ": " << duration(m.msPlayed) << tr(" (last 7 days: ") << duration(m.msLastWeek)
           << ")\n";
-        s << "  exercises: " << exercisesLine(m) << "\n";
-        s << "  last played: " << lastPlayedLine(m) << "\n";
+        s << "  " << tr("exercises") << ": " << exercisesLine(m) << "\n";
+        s << "  " << tr("last played") << ": " << lastPlayedLine(m) << "\n";
     }
-    s << "\nThe last " << REPORT_DAYS << " days:\n";
+    s << "\n" << trf("The last %d days", REPORT_DAYS) << ":\n";
     bool any = false;
     for (const auto& d : r.days) {
         if (d.exercises == 0 && d.msPlayed <= 0) continue;
         any = true;
-        s << "  " << dayLabel(d.start) << ": " << duration(d.msPlayed) << ", " << d.solvedFirstTime << " of "
-          << d.exercises << " exercises solved at the first try\n";
+        s << "  " << dayLabel(d.start) << ": " << duration(d.msPlayed) << ", " << d.solvedFirstTime << tr(" of ")
+          << d.exercises << tr(" exercises solved at the first try") << "\n";
     }
-    if (!any) s << "  no play\n";
-    s << "\nFacts to practise (most often missed at the first try):\n";
-    if (r.missed.empty()) s << "  none: no wrong answers so far\n";
+    if (!any) s << "  " << tr("no play") << "\n";
+    s << "\n" << tr("Facts to practise (most often missed at the first try):") << "\n";
+    if (r.missed.empty()) s << "  " << tr("none: no wrong answers so far") << "\n";
     for (const auto& f : r.missed) s << "  " << factLine(f) << "\n";
     return s.str();
 }
@@ -603,7 +614,7 @@ std::string daysChart(const Report& r) {
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart daychart\" width=\"" << width
       << "\" height=\"" << total << "\" viewBox=\"0 0 " << width << " " << total
-      << "\" role=\"img\" aria-label=\"time played and exercises solved at the first try, per day\">";
+      << "\" role=\"img\" aria-label=\"" << tr("time played and exercises solved at the first try, per day") << "\">";
     s << "<line x1=\"" << left << "\" y1=\"" << top + height << "\" x2=\"" << width - right << "\" y2=\""
       << top + height << "\" stroke=\"#bbb\"/>";
     s << "<text x=\"" << left - 6 << "\" y=\"" << top + 4
@@ -621,10 +632,10 @@ std::string daysChart(const Report& r) {
         const std::string label = dayLabel(d.start);
         s << "<rect class=\"daytime\" x=\"" << x << "\" y=\"" << top + height - hMin << "\" width=\"" << barW
           << "\" height=\"" << hMin << "\" fill=\"#3b7dd8\"><title>" << escape(label) << ": "
-          << escape(duration(d.msPlayed)) << " played</title></rect>";
+          << escape(duration(d.msPlayed)) << tr(" played") << "</title></rect>";
         s << "<rect class=\"daysolved\" x=\"" << x + barW + 2 << "\" y=\"" << top + height - hEx
           << "\" width=\"" << barW << "\" height=\"" << hEx << "\" fill=\"#2e9e5b\"><title>" << escape(label)
-          << ": " << d.solvedFirstTime << " of " << d.exercises << " solved at the first try</title></rect>";
+          << ": " << d.solvedFirstTime << tr(" of ") << d.exercises << tr(" solved at the first try") << "</title></rect>";
         const double cx = left + slot * double(i) + slot / 2;
         s << "<text x=\"" << cx << "\" y=\"" << top + height + 15
           << "\" font-size=\"11\" text-anchor=\"middle\">" << escape(localText(d.start, "%a"))
@@ -640,7 +651,7 @@ std::string daysChart(const Report& r) {
 
 std::string htmlReport(const Report& r) {
     std::ostringstream s;
-    s << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+    s << "<!DOCTYPE html>\n<html lang=\"" << i18n::htmlLanguage() << "\"><head><meta charset=\"utf-8\">"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
       << "<title>" << escape(heading(r)) << "</title><style>"
       << "body{font-family:sans-serif;margin:24px;color:#222;background:#fbfaf5;max-width:1000px}"
@@ -652,33 +663,33 @@ std::string htmlReport(const Report& r) {
       << ".legend{color:#555;font-size:13px;margin:2px 0 0}.note{background:#fff4e0;border:1px solid #e8c27a;"
       << "border-radius:8px;padding:8px 14px}"
       << "ol.facts li{margin:3px 0;font-size:17px}</style></head><body>\n";
-    s << "<h1>" << escape(heading(r)) << "</h1><p class=\"asof\">as of " << escape(dateLine(r.now))
+    s << "<h1>" << escape(heading(r)) << "</h1><p class=\"asof\">" << tr("as of ") << escape(dateLine(r.now))
       << "</p>\n";
     for (auto& note : historyNotes(r)) s << "<p class=\"note\">" << escape(note) << "</p>\n";
-    if (r.modes.empty() && !r.historyUnreadable) s << "<p>Nothing played yet.</p>\n";
-    s << "<section class=\"days\"><h2>The last " << REPORT_DAYS << " days</h2>" << daysChart(r)
-      << "<p class=\"legend\"><span style=\"color:#3b7dd8\">&#9632;</span> minutes played (left scale) "
-      << "<span style=\"color:#2e9e5b\">&#9632;</span> exercises solved at the first try (right scale)</p>"
+    if (r.modes.empty() && !r.historyUnreadable) s << "<p>" << tr("Nothing played yet.") << "</p>\n";
+    s << "<section class=\"days\"><h2>" << trf("The last %d days", REPORT_DAYS) << "</h2>" << daysChart(r)
+      << "<p class=\"legend\"><span style=\"color:#3b7dd8\">&#9632;</span> " << tr("minutes played (left scale)") << " "
+      << "<span style=\"color:#2e9e5b\">&#9632;</span> " << tr("exercises solved at the first try (right scale)") << "</p>"
       << "</section>\n";
     for (const auto& m : r.modes) {
-        s << "<section class=\"mode\" id=\"mode-" << escape(m.mode) << "\"><h2>" << escape(m.title)
+        s << "<section class=\"mode\" id=\"mode-" << escape(m.mode) << "\"><h2>" << escape(tr(m.title.c_str()))
           << "</h2><dl>"
-          << "<dt>levels open</dt><dd class=\"open\">" << m.levelsOpen << " of " << m.totalLevels << "</dd>"
-          << "<dt>stars</dt><dd class=\"stars\">" << escape(starsLine(m)) << "</dd>"
-          << "<dt>tried, not passed yet</dt><dd class=\"tried\">" << escape(triedLine(m)) << "</dd>"
-          << "<dt>finished in the last 7 days</dt><dd class=\"finished\">" << escape(finishedLine(m))
+          << "<dt>" << tr("levels open") << "</dt><dd class=\"open\">" << m.levelsOpen << tr(" of ") << m.totalLevels << "</dd>"
+          << "<dt>" << tr("stars") << "</dt><dd class=\"stars\">" << escape(starsLine(m)) << "</dd>"
+          << "<dt>" << tr("tried, not passed yet") << "</dt><dd class=\"tried\">" << escape(triedLine(m)) << "</dd>"
+          << "<dt>" << tr("finished in the last 7 days") << "</dt><dd class=\"finished\">" << escape(finishedLine(m))
           << "</dd>"
-          << "<dt>time played</dt><dd class=\"time\">" << escape(duration(m.msPlayed))
-          << " (last 7 days: " << escape(duration(m.msLastWeek)) << ")</dd>"
-          << "<dt>exercises</dt><dd class=\"exercises\">" << escape(exercisesLine(m)) << "</dd>"
-          << "<dt>last played</dt><dd class=\"last\">" << escape(lastPlayedLine(m)) << "</dd></dl>"
-          << starsChart(m) << "<p class=\"legend\"><span style=\"color:#f2b705\">&#9632;</span> stars earned "
-          << "<span style=\"color:#7fb3d5\">&#9632;</span> open, no stars yet "
-          << "<span style=\"color:#cfcfcf\">&#9632;</span> locked</p></section>\n";
+          << "<dt>" << tr("time played") << "</dt><dd class=\"time\">" << escape(duration(m.msPlayed))
+          << tr(" (last 7 days: ") << escape(duration(m.msLastWeek)) << ")</dd>"
+          << "<dt>" << tr("exercises") << "</dt><dd class=\"exercises\">" << escape(exercisesLine(m)) << "</dd>"
+          << "<dt>" << tr("last played") << "</dt><dd class=\"last\">" << escape(lastPlayedLine(m)) << "</dd></dl>"
+          << starsChart(m) << "<p class=\"legend\"><span style=\"color:#f2b705\">&#9632;</span> " << tr("stars earned") << " "
+          << "<span style=\"color:#7fb3d5\">&#9632;</span> " << tr("open, no stars yet") << " "
+          << "<span style=\"color:#cfcfcf\">&#9632;</span> " << tr("locked") << "</p></section>\n";
     }
-    s << "<h2>Facts to practise</h2>\n";
+    s << "<h2>" << tr("Facts to practise") << "</h2>\n";
     if (r.missed.empty()) {
-        s << "<p class=\"facts\">None: no wrong answers so far.</p>\n";
+        s << "<p class=\"facts\">" << tr("None: no wrong answers so far.") << "</p>\n";
     } else {
         s << "<ol class=\"facts\">";
         for (const auto& f : r.missed) s << "<li>" << escape(factLine(f)) << "</li>";

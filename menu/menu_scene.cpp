@@ -9,6 +9,7 @@
 #include "app/back_key.h"
 #include "app/common.h"
 #include "app/globals.h"
+#include "app/i18n.h"
 #include "app/scene_names.h"
 #include "components/butterfly_creator.h"
 #include "components/top_down_image_mover.h"
@@ -146,7 +147,7 @@ class MenuScene : public engine::Scene {
         pictureButton->fields.name = mode;
 
         engine::ButtonOptions label;
-        label.defaultFile = "images/text-" + b.picture + ".png";
+        label.defaultFile = i18n::localFile("images/text-" + b.picture + ".png");
         label.width = LABEL_W;
         label.height = LABEL_H;
         label.onRelease = onRelease;

@@ -2,6 +2,7 @@
 
 #include "app/back_key.h"
 #include "app/globals.h"
+#include "app/i18n.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
 #include "components/balloon_creator.h"
@@ -123,8 +124,11 @@ void PlayFrame::createBalloons(engine::Group& into) {
 
 std::shared_ptr<engine::Text> PlayFrame::createBackButtonAndLabel(engine::Group& overlay) const {
     if (info_) createBackButton(overlay, rt().scenes(), info_->chooser);
-    auto label = newTitleText(overlay, "Level " + std::to_string(level()), 960 - screenLeft, screenTop + 100,
-                              engine::FontKind::Bold, 30);
+    // Centred 64 from the screen's right edge: a longer word than "Level" is made to fit there.
+    const std::string text = trf("Level %d", level());
+    const double x = 960 - screenLeft;
+    auto label = newTitleText(overlay, text, x, screenTop + 100, engine::FontKind::Bold,
+                              fittedTextSize(text, engine::FontKind::Bold, 30, 2 * (screenRight - x) - 8));
     label->fill = rgb(255, 255, 255);
     return label;
 }

@@ -3,6 +3,7 @@
 #include "app/back_key.h"
 #include "app/common.h"
 #include "app/globals.h"
+#include "app/i18n.h"
 #include "app/scene_names.h"
 #include "components/butterfly_creator.h"
 #include "progress/level_grid.h"
@@ -17,11 +18,12 @@ using engine::ScenePhase;
 constexpr double FLYING_PERIOD_MS = 3000;
 constexpr double MUSIC_VOLUME = 0.25;  // quieter than on the menu, so the page sounds carry
 constexpr double TITLE_X = 512, TITLE_Y = 48, TITLE_SIZE = 40;
+constexpr double TITLE_ROOM = 1024 - 2 * 120;  // clear of the back button on both sides
 
 class ChooserScene : public engine::Scene {
   public:
     ChooserScene(const ModeInfo& info, LevelManager& manager)
-        : info_(info), title_(info.chooserTitle), manager_(manager), grid_(manager) {
+        : info_(info), title_(tr(info.chooserTitle.c_str())), manager_(manager), grid_(manager) {
         backKey::gotoScene(SCENE_MENU);
         if (info_.chooserBuilt) info_.chooserBuilt();
     }
@@ -39,7 +41,9 @@ class ChooserScene : public engine::Scene {
         if (soundBackgroundChannel != 0) rt().audio().setVolume(MUSIC_VOLUME, soundBackgroundChannel);
 
         // Readable on the sky and on a white cloud alike.
-        newTitleText(view(), title_, TITLE_X, screenTop + TITLE_Y, engine::FontKind::Bold, TITLE_SIZE);
+        // Between the back button and the screen's other side, as long as its words are.
+        newTitleText(view(), title_, TITLE_X, screenTop + TITLE_Y, engine::FontKind::Bold,
+                     fittedTextSize(title_, engine::FontKind::Bold, TITLE_SIZE, TITLE_ROOM));
     }
 
     void show(ScenePhase) override { lifeLine("show"); }
@@ -75,7 +79,7 @@ class ChooserScene : public engine::Scene {
 
 std::string chooserTitle(const std::string& mode) {
     const ModeInfo* info = modeByMode(mode);
-    return info ? info->chooserTitle : std::string();
+    return info ? std::string(tr(info->chooserTitle.c_str())) : std::string();
 }
 
 std::unique_ptr<engine::Scene> makeChooserScene(const std::string& mode) {

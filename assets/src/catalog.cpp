@@ -4,6 +4,7 @@
 #include <string>
 
 #include "emoji.h"
+#include "l10n.h"
 #include "pictures.h"
 #include "sounds.h"
 
@@ -47,8 +48,9 @@ std::vector<PictureEntry> buildPictures() {
         const Mode mode = m.mode;
         add("images/btn-" + slug + ".png", 671, 295, [mode] { return drawModeButton(mode, false); });
         add("images/btn-" + slug + "2.png", 671, 295, [mode] { return drawModeButton(mode, true); });
-        add("images/text-" + slug + ".png", 580, 135, [mode] { return drawModeLabel(mode); });
+        add("images/text-" + slug + ".png", 580, 135, [mode] { return drawModeLabel(mode, "en"); });
     }
+
     add("images/level-wood3.png", 125, 100, drawLevelTile);
     add("images/lock3.png", 60, 70, drawLock);
     add("images/staryellow.png", 30, 30, drawStar);
@@ -95,6 +97,16 @@ std::vector<PictureEntry> buildPictures() {
     return p;
 }
 
+void addPraise(std::vector<SoundEntry>& s, const std::string& lang) {
+    auto add = [&](const char* file, const char* phrase) {
+        s.push_back({"audio/" + languageFolder(lang) + file, 96, [lang, phrase] { return makePraise(lang, phrase); }});
+    };
+    add("good_job.mp3", "Good job!");
+    add("great.mp3", "Great!");
+    add("very_good.mp3", "Very good!");
+    add("you_did_it.mp3", "You did it!");
+}
+
 std::vector<SoundEntry> buildSounds() {
     std::vector<SoundEntry> s;
     auto add = [&](std::string path, int kbps, std::function<Samples()> make) {
@@ -106,10 +118,7 @@ std::vector<SoundEntry> buildSounds() {
     add("audio/wrong.mp3", 96, makeWrong);
     add("audio/changepage.mp3", 96, makePageTurn);
     add("audio/applause.mp3", 112, makeApplause);
-    add("audio/good_job.mp3", 96, [] { return makePraise("Good job!"); });
-    add("audio/great.mp3", 96, [] { return makePraise("Great!"); });
-    add("audio/very_good.mp3", 96, [] { return makePraise("Very good!"); });
-    add("audio/you_did_it.mp3", 96, [] { return makePraise("You did it!"); });
+    addPraise(s, "en");
     add("audio/sound_combo.mp3", 112, makeFanfare);
     for (int i = 1; i <= 7; ++i) {
         add("audio/right_Sound_" + std::to_string(i) + ".mp3", 112, [i] { return makeChime(i); });
@@ -131,6 +140,31 @@ const std::vector<FileEntry>& fileCatalog() {
 
 const std::vector<SoundEntry>& soundCatalog() {
     static const std::vector<SoundEntry> list = buildSounds();
+    return list;
+}
+
+// The files with words in them again in every other language, where the game looks for
+// them first: the menu's labels and the spoken praise.
+const std::vector<PictureEntry>& languagePictureCatalog() {
+    static const std::vector<PictureEntry> list = [] {
+        std::vector<PictureEntry> p;
+        for (const std::string& lang : languages())
+            for (const ModeFiles& m : kModes) {
+                const Mode mode = m.mode;
+                p.push_back({"images/" + languageFolder(lang) + "text-" + m.slug + ".png", 580, 135,
+                             [mode, lang] { return drawModeLabel(mode, lang); }});
+            }
+        return p;
+    }();
+    return list;
+}
+
+const std::vector<SoundEntry>& languageSoundCatalog() {
+    static const std::vector<SoundEntry> list = [] {
+        std::vector<SoundEntry> s;
+        for (const std::string& lang : languages()) addPraise(s, lang);
+        return s;
+    }();
     return list;
 }
 
@@ -158,15 +192,25 @@ std::vector<StoredSize> storedSizes(const PictureEntry& entry) {
     return out;
 }
 
-std::vector<std::string> allPaths() {
+namespace {
+
+// Every path a catalog makes: each picture with its smaller stored sizes, then the files and sounds.
+std::vector<std::string> pathsOf(const std::vector<PictureEntry>& pictures, const std::vector<FileEntry>& files,
+                                 const std::vector<SoundEntry>& sounds) {
     std::vector<std::string> paths;
-    for (const auto& p : pictureCatalog()) {
+    for (const auto& p : pictures) {
         paths.push_back(p.path);
         for (const auto& s : storedSizes(p)) paths.push_back(s.path);
     }
-    for (const auto& f : fileCatalog()) paths.push_back(f.path);
-    for (const auto& s : soundCatalog()) paths.push_back(s.path);
+    for (const auto& f : files) paths.push_back(f.path);
+    for (const auto& s : sounds) paths.push_back(s.path);
     return paths;
 }
+
+}  // namespace
+
+std::vector<std::string> allPaths() { return pathsOf(pictureCatalog(), fileCatalog(), soundCatalog()); }
+
+std::vector<std::string> languagePaths() { return pathsOf(languagePictureCatalog(), {}, languageSoundCatalog()); }
 
 }  // namespace assetgen

@@ -49,4 +49,9 @@ const std::vector<SoundEntry>& soundCatalog();
 // files, in catalog order.
 std::vector<std::string> allPaths();
 
+// The other languages' files (under images/l10n/ and audio/l10n/), a tree and list of their own.
+const std::vector<PictureEntry>& languagePictureCatalog();
+const std::vector<SoundEntry>& languageSoundCatalog();
+std::vector<std::string> languagePaths();
+
 }  // namespace assetgen

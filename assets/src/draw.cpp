@@ -234,9 +234,22 @@ TextBox measureText(const std::string& text, const std::string& family, bool bol
     PangoRectangle ink, logical;
     pango_layout_get_extents(layout, &ink, &logical);
     const double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+    // Pango takes a letter the family lacks from another face: say so, rather than draw it
+    // in a face nobody chose (or as a box).
+    bool ownFace = pango_layout_get_unknown_glyphs_count(layout) == 0;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+        if (!run) continue;
+        PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
+        const char* got = pango_font_description_get_family(used);
+        if (!got || family != got) ownFace = false;
+        pango_font_description_free(used);
+    } while (pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
     g_object_unref(layout);
     return {ink.x / double(PANGO_SCALE), ink.y / double(PANGO_SCALE), ink.width / double(PANGO_SCALE),
-            ink.height / double(PANGO_SCALE), baseline};
+            ink.height / double(PANGO_SCALE), baseline, ownFace};
 }
 
 }  // namespace assetgen

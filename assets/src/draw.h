@@ -62,6 +62,7 @@ void strokeLine(cairo_t* cr, Rgb c, double width, double alpha = 1.0);
 struct TextBox {
     double x = 0, y = 0, width = 0, height = 0;  // ink extents
     double baseline = 0;                         // from the top of the layout
+    bool ownFace = true;  // every letter found in the family asked for (measureText only)
 };
 // Adds the outline of the text to the path with its ink box centred on (cx, cy).
 TextBox textPath(cairo_t* cr, const std::string& text, const std::string& family, bool bold, double pixelSize,

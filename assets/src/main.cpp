@@ -1,6 +1,7 @@
 // assetgen: draws every picture and makes every sound of Math Meadow.
 //
 //   assetgen OUTDIR                     generate the whole asset tree into OUTDIR
+//   assetgen --languages OUTDIR         the other languages' labels and praise into it
 //   assetgen --sheet FILE.png [OUTDIR]  contact sheets FILE-1.png, ... (of OUTDIR's files if given)
 //   assetgen --list                     print every path that generation makes
 #include <sched.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "catalog.h"
+#include "l10n.h"
 #include "runner.h"
 #include "sheet.h"
 
@@ -30,6 +32,7 @@ unsigned usableCpus() {
 
 int usage() {
     std::cerr << "usage: assetgen OUTDIR\n"
+                 "       assetgen --languages OUTDIR\n"
                  "       assetgen --sheet FILE.png [OUTDIR]\n"
                  "       assetgen --list\n";
     return 2;
@@ -49,6 +52,10 @@ int main(int argc, char** argv) {
             if (argc == 4) from = argv[3];
             for (const auto& p : assetgen::drawSheets(argv[2], from)) std::cout << p.string() << "\n";
             return 0;
+        }
+        if (first == "--languages" && argc == 3) {
+            assetgen::readCatalogues();
+            return assetgen::generateLanguages(argv[2], usableCpus()) ? 0 : 1;
         }
         if (argc == 2 && !first.empty() && first[0] != '-') {
             return assetgen::generateAll(first, usableCpus()) ? 0 : 1;

@@ -26,7 +26,8 @@ Surface drawTitle();
 Surface drawTurnMe();
 Surface drawMusicSwitch(bool on);
 Surface drawModeButton(Mode mode, bool pressed);
-Surface drawModeLabel(Mode mode);
+// The mode's name in `lang` ("en" and the codes of po/LINGUAS), made smaller to fit its picture.
+Surface drawModeLabel(Mode mode, const std::string& lang);
 
 // Buttons and the level chooser.
 Surface drawBackButton(bool pressed);

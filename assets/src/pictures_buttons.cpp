@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 
 #include "emoji.h"
+#include "l10n.h"
 #include "pictures.h"
 
 namespace assetgen {
@@ -16,17 +18,17 @@ constexpr double kPi = std::numbers::pi;
 const char* modeName(Mode mode) {
     switch (mode) {
         case Mode::Counting:
-            return "Counting";
+            return N_("Counting");
         case Mode::MissingNumber:
-            return "Missing Number";
+            return N_("Missing Number");
         case Mode::Addition:
-            return "Addition";
+            return N_("Addition");
         case Mode::Subtraction:
-            return "Subtraction";
+            return N_("Subtraction");
         case Mode::Multiplication:
-            return "Multiplication";
+            return N_("Multiplication");
         case Mode::Division:
-            return "Division";
+            return N_("Division");
     }
     return "";
 }
@@ -154,15 +156,19 @@ Surface drawModeButton(Mode mode, bool pressed) {
     return c.finish();
 }
 
-Surface drawModeLabel(Mode mode) {
+Surface drawModeLabel(Mode mode, const std::string& lang) {
     Canvas c(kLabelW, kLabelH);
     cairo_t* cr = c.cr();
-    const std::string text = modeName(mode);
+    const std::string text = translate(lang, modeName(mode));
+    const std::string family = translate(lang, "Andika");
     const double room = kLabelW - 2 * kLabelShift - 36;
-    const TextBox at100 = measureText(text, "Andika", true, 100);
-    const double size = std::min(kLabelMaxSize, 100.0 * room / at100.width);
+    // A long word is made smaller to fit, never cut: across, and (for tall scripts) upwards
+    // with room left for the outline.
+    const TextBox at100 = measureText(text, family, true, 100);
+    if (!at100.ownFace) throw std::runtime_error("\"" + text + "\" has letters that " + family + " lacks");
+    const double size = std::min({kLabelMaxSize, 100.0 * room / at100.width, 100.0 * (kLabelH - 24) / at100.height});
     cairo_new_path(cr);
-    textPath(cr, text, "Andika", true, size, kLabelW / 2.0 + kLabelShift, kLabelH / 2.0);
+    textPath(cr, text, family, true, size, kLabelW / 2.0 + kLabelShift, kLabelH / 2.0);
     fillOutlinedFlat(cr, palette::white, 7);
     return c.finish();
 }

@@ -34,13 +34,22 @@ void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 
 // Files that an older generator made but this one no longer does would linger in the build
 // tree and hide a missing picture; remove them (only our own kinds of file, only in our folders).
-void removeStale(const fs::path& outDir, const std::set<std::string>& keep) {
-    for (const char* top : {"images", "audio"}) {
+// The other languages' folders are a tree of their own, made by another run.
+constexpr const char* kLanguageFolders[] = {"images/l10n", "audio/l10n"};
+
+void removeStale(const fs::path& outDir, const std::set<std::string>& keep, bool languages) {
+    const std::vector<std::string> tops = languages ? std::vector<std::string>(std::begin(kLanguageFolders), std::end(kLanguageFolders))
+                                                    : std::vector<std::string>{"images", "audio"};
+    for (const std::string& top : tops) {
         const fs::path root = outDir / top;
         if (!fs::exists(root)) continue;
         std::vector<fs::path> stale;
         for (const auto& e : fs::recursive_directory_iterator(root)) {
             if (!e.is_regular_file()) continue;
+            if (!languages && std::any_of(std::begin(kLanguageFolders), std::end(kLanguageFolders), [&](const char* f) {
+                    return fs::relative(e.path(), outDir).generic_string().rfind(std::string(f) + "/", 0) == 0;
+                }))
+                continue;
             const std::string ext = e.path().extension().string();
             if (ext != ".png" && ext != ".svg" && ext != ".mp3" && ext != ".part") continue;
             const std::string rel = fs::relative(e.path(), outDir).generic_string();
@@ -81,18 +90,22 @@ Surface renderPicture(const PictureEntry& entry) {
     return s;
 }
 
-bool generateAll(const fs::path& outDir, unsigned threads) {
+namespace {
+
+bool generate(const fs::path& outDir, unsigned threads, const std::vector<PictureEntry>& pictures,
+              const std::vector<SoundEntry>& sounds, const std::vector<FileEntry>& files,
+              const std::vector<std::string>& paths, const char* listFile, bool languages) {
     struct Job {
         std::string path;
         std::function<void(const fs::path&)> make;  // writes the file(s) under the tree
     };
     std::vector<Job> jobs;
     // The music takes longest: start it first so that it overlaps everything else.
-    for (const SoundEntry& s : soundCatalog()) {
+    for (const SoundEntry& s : sounds) {
         jobs.push_back(
             {s.path, [&s](const fs::path& out) { writeFile(out / s.path, encodeMp3(s.make(), s.kbps)); }});
     }
-    for (const PictureEntry& p : pictureCatalog()) {
+    for (const PictureEntry& p : pictures) {
         jobs.push_back({p.path, [&p](const fs::path& out) {
                             Surface full = renderPicture(p);
                             writeFile(out / p.path, encodePng(full.get()));
@@ -101,11 +114,11 @@ bool generateAll(const fs::path& outDir, unsigned threads) {
                                           encodePng(shrunk(full.get(), s.width, s.height).get()));
                         }});
     }
-    for (const FileEntry& f : fileCatalog())
+    for (const FileEntry& f : files)
         jobs.push_back({f.path, [&f](const fs::path& out) { writeFile(out / f.path, f.make()); }});
 
     fs::create_directories(outDir);
-    fs::remove(outDir / kListFile);
+    fs::remove(outDir / listFile);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> ok{true};
     std::mutex errMutex;
@@ -127,12 +140,22 @@ bool generateAll(const fs::path& outDir, unsigned threads) {
     for (auto& t : pool) t.join();
     if (!ok) return false;
 
-    const std::vector<std::string> paths = allPaths();
-    removeStale(outDir, std::set<std::string>(paths.begin(), paths.end()));
+    removeStale(outDir, std::set<std::string>(paths.begin(), paths.end()), languages);
     std::string list;
     for (const auto& p : paths) list += p + "\n";
-    writeFile(outDir / kListFile, std::vector<std::uint8_t>(list.begin(), list.end()));
+    writeFile(outDir / listFile, std::vector<std::uint8_t>(list.begin(), list.end()));
     return true;
+}
+
+}  // namespace
+
+bool generateAll(const fs::path& outDir, unsigned threads) {
+    return generate(outDir, threads, pictureCatalog(), soundCatalog(), fileCatalog(), allPaths(), kListFile, false);
+}
+
+bool generateLanguages(const fs::path& outDir, unsigned threads) {
+    return generate(outDir, threads, languagePictureCatalog(), languageSoundCatalog(), {}, languagePaths(),
+                    kLanguageListFile, true);
 }
 
 }  // namespace assetgen

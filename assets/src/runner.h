@@ -19,4 +19,9 @@ Surface renderPicture(const PictureEntry& entry);
 // Returns true when every file was made; failures are reported on stderr.
 bool generateAll(const std::filesystem::path& outDir, unsigned threads);
 
+// The list of the other languages' files, written last as kListFile is.
+inline constexpr const char* kLanguageListFile = "l10n.list";
+// The other languages' files into the same tree (the folders l10n/ under images/ and audio/).
+bool generateLanguages(const std::filesystem::path& outDir, unsigned threads);
+
 }  // namespace assetgen

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "l10n.h"
 #include "speech.h"
 
 namespace assetgen {
@@ -142,8 +143,42 @@ const std::vector<std::string>& praisePhrases() {
     return phrases;
 }
 
-Samples makePraise(const std::string& phrase) {
-    Samples voice = speakFromBook(praisePhrases(), phrase);
+namespace {
+
+// A language whose catalogue names no voice of its own keeps the English words.
+struct PraiseBook {
+    std::string voice;
+    std::vector<std::string> phrases;
+    std::string lang;  // whose words they are
+};
+
+PraiseBook praiseBook(const std::string& lang) {
+    PraiseBook b{translate(lang, "en-us+f3"), {}, lang};
+    if (b.voice == "en-us+f3") b.lang = "en";
+    for (const auto& p : praisePhrases()) b.phrases.push_back(translate(b.lang, p.c_str()));
+    return b;
+}
+
+}  // namespace
+
+Samples makePraise(const std::string& lang, const std::string& phrase) {
+    // The synthesiser keeps some state from one voice to the next: every language is spoken
+    // once, English first, in one order, so that each build says each phrase the same way.
+    static const bool english = [] {
+        speakFromBook(praiseBook("en").voice, praiseBook("en").phrases, praisePhrases().front());
+        return true;
+    }();
+    static const bool others = lang == "en" || [] {
+        for (const auto& l : languages()) {
+            const PraiseBook b = praiseBook(l);
+            speakFromBook(b.voice, b.phrases, b.phrases.front());
+        }
+        return true;
+    }();
+    (void)english;
+    (void)others;
+    const PraiseBook book = praiseBook(lang);
+    Samples voice = speakFromBook(book.voice, book.phrases, translate(book.lang, phrase.c_str()));
     // A soft sparkle right after the words makes the praise sound happy without covering it.
     Samples sparkle;
     for (int i = 0; i < 3; ++i) glock(sparkle, i * 0.06, midiHz(88 + std::array{0, 4, 7}[i]), 0.1, 0.5);

@@ -18,7 +18,8 @@ Samples makeFanfare();
 Samples makeChime(int index);  // 1..7, all different
 // Every phrase the game speaks; makePraise takes one of these.
 const std::vector<std::string>& praisePhrases();
-Samples makePraise(const std::string& phrase);
+// The phrase (English, one of praisePhrases()) in `lang`, by that language's voice.
+Samples makePraise(const std::string& lang, const std::string& phrase);
 Samples makeMusic();  // a seamless loop
 
 }  // namespace assetgen

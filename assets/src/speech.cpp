@@ -48,7 +48,7 @@ Samples resample(const std::vector<short>& in, int fromRate) {
 }
 
 // Only ever called with the engine's mutex held.
-Samples speakLocked(const std::string& phrase) {
+Samples speakLocked(const std::string& voice, const std::string& phrase) {
     std::vector<short> pcm;
     // The engine is set up once per process: it does not survive being restarted.
     static const int rate = [] {
@@ -57,7 +57,7 @@ Samples speakLocked(const std::string& phrase) {
         return r;
     }();
     if (rate <= 0) throw std::runtime_error("espeak-ng could not start (is espeak-ng-data installed?)");
-    if (espeak_SetVoiceByName("en-us+f3") != EE_OK) throw std::runtime_error("espeak-ng: no en-us voice");
+    if (espeak_SetVoiceByName(voice.c_str()) != EE_OK) throw std::runtime_error("espeak-ng: no voice " + voice);
     espeak_SetParameter(espeakRATE, 128, 0);
     espeak_SetParameter(espeakPITCH, 72, 0);
     espeak_SetParameter(espeakRANGE, 85, 0);
@@ -80,14 +80,14 @@ Samples speakLocked(const std::string& phrase) {
 
 }  // namespace
 
-Samples speakFromBook(const std::vector<std::string>& book, const std::string& phrase) {
+Samples speakFromBook(const std::string& voice, const std::vector<std::string>& book, const std::string& phrase) {
     std::lock_guard<std::mutex> lock(engineMutex());
-    static std::map<std::vector<std::string>, std::map<std::string, Samples>> spoken;
-    auto it = spoken.find(book);
+    static std::map<std::pair<std::string, std::vector<std::string>>, std::map<std::string, Samples>> spoken;
+    auto it = spoken.find({voice, book});
     if (it == spoken.end()) {
         std::map<std::string, Samples> voices;
-        for (const std::string& p : book) voices[p] = speakLocked(p);
-        it = spoken.emplace(book, std::move(voices)).first;
+        for (const std::string& p : book) voices[p] = speakLocked(voice, p);
+        it = spoken.emplace(std::pair{voice, book}, std::move(voices)).first;
     }
     auto found = it->second.find(phrase);
     if (found == it->second.end()) throw std::runtime_error("\"" + phrase + "\" is not in the phrase book");

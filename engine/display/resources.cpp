@@ -22,13 +22,22 @@ namespace engine {
 
 namespace {
 Resources* gCurrent = nullptr;
+std::filesystem::path gRegularFace, gBoldFace;
 
 uint32_t be32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 }  // namespace
 
+void setFontFiles(std::filesystem::path regular, std::filesystem::path bold) {
+    gRegularFace = std::move(regular);
+    gBoldFace = std::move(bold);
+}
+
 std::optional<std::filesystem::path> findFontFile(FontKind kind) {
+    const std::filesystem::path& face = kind == FontKind::Bold ? gBoldFace : gRegularFace;
+    std::error_code ec;
+    if (!face.empty() && std::filesystem::is_regular_file(face, ec)) return face;
     const char* regular[] = {"/usr/share/fonts/truetype/andika/Andika-Regular.ttf",
                              "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
     const char* bold[] = {"/usr/share/fonts/truetype/andika/Andika-Bold.ttf",

@@ -73,5 +73,8 @@ private:
 
 // Where the game's fonts live: the rounded child-friendly face first, then fallbacks.
 std::optional<std::filesystem::path> findFontFile(FontKind kind);
+// Faces to use before those (a script the rounded face lacks), for the fonts opened from
+// now on; empty paths go back to the usual ones.
+void setFontFiles(std::filesystem::path regular, std::filesystem::path bold);
 
 }  // namespace engine

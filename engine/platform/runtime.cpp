@@ -282,7 +282,8 @@ void Runtime::openWindow() {
     setWindowIcon(window_, opts_.assetRoot, [this](const std::string& l) { log_.print(l); });
     softwareWindow_ = pick.software;
     rendererKind_ = pick.software ? "software" : "gpu";
-    log_.print("renderer: " + rendererKind_ + " (" + pick.reason + ")");
+    log_.print("renderer: " + rendererKind_ + " (" + pick.reason + ")" +
+               (opts_.startNote.empty() ? "" : "; " + opts_.startNote));
     Uint32 format = SDL_GetWindowPixelFormat(window_);
     if (pick.software)
         if (SDL_Surface* s = SDL_GetWindowSurface(window_)) format = s->format->format;

@@ -52,6 +52,8 @@ struct RuntimeOptions {
     bool mute = false;  // no sound card is opened: the game runs as usual, silently
     std::string title = "Math Meadow";
     RendererRequest renderer = RendererRequest::Auto;
+    // Said on the renderer line after it (the game's language), when not empty.
+    std::string startNote;
 };
 
 // Whether a key event switches between a window and full screen: F11, or Alt+Enter.

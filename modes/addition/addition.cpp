@@ -1,5 +1,6 @@
 #include "modes/addition/addition.h"
 
+#include "app/i18n.h"
 #include "modes/drag_match/drag_match_scene.h"
 #include "progress/level_manager.h"
 
@@ -37,10 +38,10 @@ ModeInfo info() {
     m.mode = ADDITION;
     m.word = "addition";
     m.totalLevels = 60;
-    m.chooserTitle = "Levels - Addition";
+    m.chooserTitle = N_("Levels - Addition");
     m.chooserTellsLifeCycle = true;  // the one chooser that tells the console of its life cycle
     m.menuButton = MenuButton{"addition", 320, 340, 340, 3};
-    m.reportTitle = "Addition";
+    m.reportTitle = N_("Addition");
     m.reportSign = "+";
     m.cardSign = "+";
     return m;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/i18n.h"
 #include "app/back_key.h"
 #include "app/globals.h"
 #include "app/my_score.h"
@@ -286,10 +287,10 @@ ModeInfo info() {
     m.mode = COMPARISON;
     m.word = "comparison";
     m.totalLevels = 20;
-    m.chooserTitle = "Levels - Comparison";
+    m.chooserTitle = N_("Levels - Comparison");
     m.smileyFinalScale = 0.5;
     // No menu button: the mode is complete, but the menu does not offer it.
-    m.reportTitle = "Comparison";
+    m.reportTitle = N_("Comparison");
     m.factWord = "match";
     m.makeScene = [] { return makeComparisonScene(); };
     return m;

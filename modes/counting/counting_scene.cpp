@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/i18n.h"
 #include "app/back_key.h"
 #include "app/globals.h"
 #include "app/my_score.h"
@@ -212,10 +213,10 @@ ModeInfo info() {
     m.mode = COUNTING;
     m.word = "count";
     m.totalLevels = 36;
-    m.chooserTitle = "Levels - Count";
+    m.chooserTitle = N_("Levels - Count");
     m.smileyFinalScale = 1;
     m.menuButton = MenuButton{"counting", 320, 176, 175, 1};
-    m.reportTitle = "Counting";
+    m.reportTitle = N_("Counting");
     m.factWord = "count";
     m.makeScene = [] { return makeCountingScene(); };
     return m;

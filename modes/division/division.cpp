@@ -1,5 +1,6 @@
 #include "modes/division/division.h"
 
+#include "app/i18n.h"
 #include "modes/drag_match/drag_match_scene.h"
 #include "progress/level_manager.h"
 
@@ -53,9 +54,9 @@ ModeInfo info() {
     m.mode = DIVISION;
     m.word = "division";
     m.totalLevels = 60;
-    m.chooserTitle = "Levels - Division";
+    m.chooserTitle = N_("Levels - Division");
     m.menuButton = MenuButton{"division", 704, 512, 510, 5};
-    m.reportTitle = "Division";
+    m.reportTitle = N_("Division");
     m.reportSign = "\u00f7";
     m.cardSign = "\xC3\xB7";
     return m;

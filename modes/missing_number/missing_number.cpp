@@ -1,5 +1,6 @@
 #include "modes/missing_number/missing_number.h"
 
+#include "app/i18n.h"
 #include "app/constants.h"
 #include "components/exercise_creator.h"
 #include "modes/drag_match/drag_match_scene.h"
@@ -47,9 +48,9 @@ ModeInfo info() {
     m.mode = MISSING_NUMBER;
     m.word = "missing_number";
     m.totalLevels = 60;
-    m.chooserTitle = "Levels - Missing Number";
+    m.chooserTitle = N_("Levels - Missing Number");
     m.menuButton = MenuButton{"missing-number", 704, 176, 175, 2};
-    m.reportTitle = "Missing number";
+    m.reportTitle = N_("Missing number");
     return m;
 }
 

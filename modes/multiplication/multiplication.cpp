@@ -1,5 +1,6 @@
 #include "modes/multiplication/multiplication.h"
 
+#include "app/i18n.h"
 #include "app/globals.h"
 #include "modes/drag_match/drag_match_scene.h"
 #include "progress/level_manager.h"
@@ -38,10 +39,10 @@ ModeInfo info() {
     m.mode = MULTIPLICATION;
     m.word = "multiplication";
     m.totalLevels = 60;
-    m.chooserTitle = "Levels - Multiplication";
+    m.chooserTitle = N_("Levels - Multiplication");
     m.chooserBuilt = [] { multiplicator = 1; };  // every level starts its table at 1
     m.menuButton = MenuButton{"multiplication", 320, 512, 510, 6};
-    m.reportTitle = "Multiplication";
+    m.reportTitle = N_("Multiplication");
     m.reportSign = "\u00d7";
     m.cardSign = "x";
     return m;

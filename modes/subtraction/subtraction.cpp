@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/i18n.h"
 #include "modes/drag_match/drag_match_scene.h"
 #include "progress/level_manager.h"
 
@@ -45,9 +46,9 @@ ModeInfo info() {
     m.mode = SUBTRACTION;
     m.word = "subtraction";
     m.totalLevels = 60;
-    m.chooserTitle = "Levels - Subtraction";
+    m.chooserTitle = N_("Levels - Subtraction");
     m.menuButton = MenuButton{"subtraction", 704, 340, 340, 4};
-    m.reportTitle = "Subtraction";
+    m.reportTitle = N_("Subtraction");
     m.reportSign = "\u2212";
     m.cardSign = "-";
     return m;

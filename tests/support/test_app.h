@@ -30,6 +30,7 @@ struct TestOptions {
     bool noMusic = false;           // --no-music
     std::string profile;            // --profile: records under dataDir/profiles/NAME
     std::filesystem::path assetDir;  // empty: the build's own
+    std::string language = "en";     // --language: English whatever the environment says
 };
 
 class TestApp {
@@ -47,6 +48,7 @@ public:
         dataDir_ = o.dataDir.empty() ? data_.path() : o.dataDir;
         a.dataDir = dataDir_;
         a.assetDir = o.assetDir;
+        a.language = o.language;
         app_ = std::make_unique<mm::App>(a);
         control_ = std::make_unique<mm::Controller>(*app_);
         app_->runtime().frame();
