@@ -97,17 +97,16 @@ TEST(ChooserGrid, FirstEntryShowsEveryLevelOnItsPageAndOnlyLevelOneOpen) {
         }
         EXPECT_EQ(int(pages.size()), c.pages);
 
-        // Level 1: its number, embossed at size 100, over the tile, then three faint stars.
+        // Level 1: its number at size 68 over the tile, then three empty stars.
         const Tile& one = tiles[1];
         EXPECT_TRUE(one.touchable());
         ASSERT_EQ(one.parts.size(), 4u);
         EXPECT_EQ(one.parts[0]["type"], "text");
         EXPECT_EQ(one.parts[0]["text"], "1");
-        EXPECT_TRUE(one.parts[0]["embossed"].get<bool>());
-        EXPECT_EQ(one.parts[0]["size"], 100);
+        EXPECT_EQ(one.parts[0]["size"], 68);
         for (int s = 1; s <= 3; ++s) {
-            EXPECT_EQ(one.parts[size_t(s)]["file"], STAR);
-            EXPECT_DOUBLE_EQ(one.parts[size_t(s)]["alpha"].get<double>(), 0.3);
+            EXPECT_EQ(one.parts[size_t(s)]["file"], EMPTY_STAR);
+            EXPECT_DOUBLE_EQ(one.parts[size_t(s)]["alpha"].get<double>(), 1);
         }
         // Every other level: a lock, neither number nor stars, and no taps.
         for (auto& [n, t] : tiles) {
@@ -227,11 +226,12 @@ TEST(ChooserGrid, EarnedStarsAreBrightAndTheOthersFaint) {
         EXPECT_TRUE(t.touchable());
         ASSERT_EQ(t.texts().size(), 1u);
         EXPECT_EQ(t.texts()[0]["text"], std::to_string(c.level));
-        auto stars = t.withFile(STAR);
-        ASSERT_EQ(stars.size(), 3u);
-        for (int s = 1; s <= 3; ++s)
-            EXPECT_DOUBLE_EQ(stars[size_t(s) - 1]["alpha"].get<double>(), s <= c.stars ? 1.0 : 0.3)
-                << "star " << s;
+        // Earned stars first, then the empty ones, along the tile's lower edge.
+        auto stars = t.withFile(STAR), empty = t.withFile(EMPTY_STAR);
+        ASSERT_EQ(stars.size(), size_t(c.stars));
+        ASSERT_EQ(empty.size(), size_t(3 - c.stars));
+        for (auto& e : empty)
+            for (auto& f : stars) EXPECT_LT(f["x"].get<double>(), e["x"].get<double>());
         EXPECT_TRUE(t.withFile(LOCK).empty());
     }
     EXPECT_EQ(tiles[5].withFile(LOCK).size(), 1u);
