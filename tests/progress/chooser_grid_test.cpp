@@ -181,12 +181,12 @@ TEST(ChooserGrid, ASmallerTilePictureGivesTheCentresOfItsSize) {
                 EXPECT_DOUBLE_EQ(tiles[n].tile["height"].get<double>(), 98);
             }
 
-    // The parts of a tile stand where their offsets put them: the number and the lock 5 up
-    // from the tile's centre, the 42 x 42 stars along its lower edge, 4 up from it.
+    // The parts of a tile stand where their offsets put them: the number 16 up from the
+    // tile's centre, clear of the 42 x 42 stars along its lower edge, 4 up from it.
     const Tile& one = tiles[1];
     ASSERT_EQ(one.parts.size(), 4u);
     EXPECT_NEAR(one.parts[0]["stageX"].get<double>(), 287, 1e-6);
-    EXPECT_NEAR(one.parts[0]["stageY"].get<double>(), 271, 1e-6);
+    EXPECT_NEAR(one.parts[0]["stageY"].get<double>(), 260, 1e-6);
     const double starX[] = {252, 287, 322};
     for (int s = 0; s < 3; ++s) {
         EXPECT_NEAR(one.parts[size_t(s) + 1]["stageX"].get<double>(), starX[s], 1e-6);
@@ -199,13 +199,14 @@ TEST(ChooserGrid, ASmallerTilePictureGivesTheCentresOfItsSize) {
     EXPECT_DOUBLE_EQ(tiles[2].parts[0]["width"].get<double>(), 84);  // 60 x 70 times 1.4
     EXPECT_DOUBLE_EQ(tiles[2].parts[0]["height"].get<double>(), 98);
 
-    // The number's fill: 241/255 in each channel.
+    // The number in the numbers' look: a light fill in a dark ring.
     std::map<std::string, const engine::Text*> texts;
     textsOn(app.rt().stage(), texts);
     ASSERT_TRUE(texts.count("1"));
-    EXPECT_DOUBLE_EQ(texts["1"]->fill.r, 241.0 / 255);
-    EXPECT_DOUBLE_EQ(texts["1"]->fill.g, 241.0 / 255);
-    EXPECT_DOUBLE_EQ(texts["1"]->fill.b, 241.0 / 255);
+    EXPECT_GT(texts["1"]->outlineWidth(), 0);
+    const engine::Color ring = texts["1"]->outlineColor(), fill = texts["1"]->fill;
+    EXPECT_LT(ring.r + ring.g + ring.b, 0.5);
+    EXPECT_GT(fill.r + fill.g + fill.b, 1.8);
 }
 
 TEST(ChooserGrid, EarnedStarsAreBrightAndTheOthersFaint) {

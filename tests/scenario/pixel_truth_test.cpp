@@ -391,7 +391,7 @@ class PixelVisit {
             for (int x = 0; x < grid.w; ++x) {
                 int px = grid.x + x, py = grid.y + y;
                 int d = away[size_t(y) * size_t(grid.w) + size_t(x)];
-                if (ink.alphaAt(px, py) >= SOLID_ALPHA / 2) in.push_back(luminance(framePixel(px, py)));
+                if (ink.at(px, py)) in.push_back(luminance(framePixel(px, py)));
                 else if (d >= 1 && d <= AROUND && ink.alphaAt(px, py) == 0)
                     around.push_back(luminance(framePixel(px, py)));
             }
