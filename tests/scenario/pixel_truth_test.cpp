@@ -328,12 +328,13 @@ class PixelVisit {
 
     // Reads one object's legibility off the whole frame: the ring is its ink next to its
     // edge (the second pixel in, past the blended fringe), its body the ink deeper
-    // than half its thickest stroke, and what lies around it the frame's pixels within
-    // AROUND of its ink where it puts none down itself.
+    // than half its thickest stroke, and what lies around it the frame's pixels two to
+    // AROUND + 1 out from its ink, where it puts none down itself.
     Legibility legibility(const Ink& ink, Uint8 inkAlpha = INK_ALPHA) const {
         Legibility out;
         const SDL_Rect screenPx{MARGIN, MARGIN, w_, h_};
-        SDL_Rect grid{ink.area.x - AROUND, ink.area.y - AROUND, ink.area.w + 2 * AROUND, ink.area.h + 2 * AROUND};
+        SDL_Rect grid{ink.area.x - AROUND - 1, ink.area.y - AROUND - 1, ink.area.w + 2 * AROUND + 2,
+                      ink.area.h + 2 * AROUND + 2};
         if (!SDL_IntersectRect(&grid, &screenPx, &grid)) return out;
         // Something drawn over it (the feedback picture, a tile held over a card) hides it
         // rather than blending with it: read what shows of it only when most of it does.
@@ -361,10 +362,12 @@ class PixelVisit {
                 int px = grid.x + x, py = grid.y + y;
                 if (depth[i] == 2) ring.push_back(luminance(framePixel(px, py)));
                 if (depth[i] >= 4 && depth[i] * 2 >= deepest) body.push_back(luminance(framePixel(px, py)));
-                // Around the slot's glyph lies its box, past the glyph's own blended fringe.
-                const bool aroundIt = inkAlpha > INK_ALPHA
-                                          ? away[i] >= 2 && away[i] <= AROUND + 1 && ink.alphaAt(px, py) < GLYPH_ALPHA - 8
-                                          : away[i] >= 1 && away[i] <= AROUND && ink.alphaAt(px, py) == 0;
+                // From the second pixel out: the first may take a blended edge of the object
+                // itself, rastered or resampled a shade differently in the whole frame. Around
+                // the slot's glyph lies its box.
+                const bool aroundIt = away[i] >= 2 && away[i] <= AROUND + 1 &&
+                                      (inkAlpha > INK_ALPHA ? ink.alphaAt(px, py) < GLYPH_ALPHA - 8
+                                                            : ink.alphaAt(px, py) == 0);
                 if (aroundIt) around.push_back(luminance(framePixel(px, py)));
             }
         if (ring.size() < 8 || around.size() < 8) return out;
