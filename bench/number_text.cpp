@@ -6,7 +6,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -87,15 +86,7 @@ void level60Frames(benchmark::State& state, bool full) {
     for (const json& n : mmtest::findNodes(game.player().state()["tree"],
                                            [](const json& n) { return n["type"] == "text"; }))
         written += n.value("text", "").find_first_not_of("0123456789") == std::string::npos;
-    rt.renderOffscreen();
-    engine::Renderer& draw = *rt.offscreenRenderer();
-    for (auto _ : state) {
-        rt.frame();
-        auto t0 = std::chrono::steady_clock::now();
-        if (full) draw.invalidate();
-        rt.renderOffscreen();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    game.timeDraws(state, full);
     state.counters["written_numbers"] = written;
 }
 void BM_Level60AdditionDraw1024x768(benchmark::State& state) { level60Frames(state, false); }
