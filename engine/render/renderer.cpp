@@ -691,15 +691,18 @@ void Renderer::addQuads(const DrawItem& it) {
                 const bool settling = since >= 0;
                 // Its colour rests even while its size changes: tinted in the texture, so that
                 // the blit takes the fast unmodulated path.
-                // A ringed text has two colours: both go into the texture, never the blit.
-                const bool steady = r == Rest::Same || plain(want) || t.outlineWidth() > 0 ||
+                const bool steady = r == Rest::Same || plain(want) ||
                                     (r == Rest::Resized && sameColor(find(seen_, key)->color, want));
-                const Texture* tex =
-                    settling ? text(t, quantisedTextSize(exact), 0, 0, steady ? want : WHITE)
-                             : text(t, std::max(1, int(std::lround(exact))), pw, ph, steady ? want : WHITE);
+                // A ringed text has two colours: both go into the texture at full strength, and
+                // only its alpha (a fade) into the blit, so that a fade rasters nothing anew.
+                const bool ringed = t.outlineWidth() > 0;
+                const SDL_Color raster = ringed ? SDL_Color{want.r, want.g, want.b, 255} : steady ? want : WHITE;
+                const SDL_Color mod = ringed ? SDL_Color{255, 255, 255, want.a} : steady ? WHITE : want;
+                const Texture* tex = settling ? text(t, quantisedTextSize(exact), 0, 0, raster)
+                                              : text(t, std::max(1, int(std::lround(exact))), pw, ph, raster);
                 // The emboss's offset is the text's own: it scales and turns with it.
                 double dx = (along.x + across.x) * off, dy = (along.y + across.y) * off;
-                if (tex) addQuad(it, part, tex, nullptr, c, dx, dy, steady ? WHITE : want);
+                if (tex) addQuad(it, part, tex, nullptr, c, dx, dy, mod);
             };
             if (t.embossed() && t.outlineWidth() <= 0) {
                 double off = std::max(1.0, t.size() / 50.0);
