@@ -9,6 +9,7 @@
 #include "app/constants.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
+#include "engine/render/renderer.h"
 #include "game/app.h"
 #include "game/control.h"
 #include "modes/addition/addition.h"
@@ -16,7 +17,6 @@
 #include "tests/scenario/drag_match_player.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/tree.h"
-#include "engine/render/renderer.h"
 
 namespace benchgame {
 
@@ -86,7 +86,8 @@ class HeadlessGame {
             auto t0 = std::chrono::steady_clock::now();
             if (full) draw.invalidate();
             rt().renderOffscreen();
-            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
     }
 

@@ -3,7 +3,6 @@
 // same frames drawn in full for comparison. The counters say how the frames were drawn.
 #include <benchmark/benchmark.h>
 
-
 #include "bench/headless_game.h"
 #include "engine/render/renderer.h"
 

@@ -3,6 +3,8 @@
 // times): a number's first draw, which rasters it, at the card's size 150 and the tray's 100;
 // and the frames of a level-60 addition scene (its numbers written) on the software path at
 // 1024x768, as the window draws them (only what changed) and in full.
+#include "components/number_text.h"
+
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -11,7 +13,6 @@
 
 #include "bench/headless_game.h"
 #include "bench/headless_runtime.h"
-#include "components/number_text.h"
 #include "engine/platform/runtime.h"
 #include "engine/render/renderer.h"
 
@@ -66,9 +67,13 @@ void firstDraw(benchmark::State& state, bool ringed) {
     state.counters["rastered"] = double(s.draw->stats().rastered) / double(state.iterations());
 }
 
-void BM_EmbossedNumberFirstDraw(benchmark::State& state) { firstDraw(state, false); }
+void BM_EmbossedNumberFirstDraw(benchmark::State& state) {
+    firstDraw(state, false);
+}
 BENCHMARK(BM_EmbossedNumberFirstDraw)->Arg(150)->Arg(100)->Unit(benchmark::kMicrosecond);
-void BM_RingedNumberFirstDraw(benchmark::State& state) { firstDraw(state, true); }
+void BM_RingedNumberFirstDraw(benchmark::State& state) {
+    firstDraw(state, true);
+}
 BENCHMARK(BM_RingedNumberFirstDraw)->Arg(150)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // A level-60 addition visit whose tray is up: the seed draws an exercise over 99, so every
@@ -83,15 +88,22 @@ void level60Frames(benchmark::State& state, bool full) {
         return;
     }
     int written = 0;
-    for (const json& n : mmtest::findNodes(game.player().state()["tree"],
-                                           [](const json& n) { return n["type"] == "text"; }))
+    for (const json& n :
+         mmtest::findNodes(game.player().state()["tree"], [](const json& n) { return n["type"] == "text"; }))
         written += n.value("text", "").find_first_not_of("0123456789") == std::string::npos;
     game.timeDraws(state, full);
     state.counters["written_numbers"] = written;
 }
-void BM_Level60AdditionDraw1024x768(benchmark::State& state) { level60Frames(state, false); }
+void BM_Level60AdditionDraw1024x768(benchmark::State& state) {
+    level60Frames(state, false);
+}
 BENCHMARK(BM_Level60AdditionDraw1024x768)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
-void BM_Level60AdditionDrawInFull1024x768(benchmark::State& state) { level60Frames(state, true); }
-BENCHMARK(BM_Level60AdditionDrawInFull1024x768)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
+void BM_Level60AdditionDrawInFull1024x768(benchmark::State& state) {
+    level60Frames(state, true);
+}
+BENCHMARK(BM_Level60AdditionDrawInFull1024x768)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(300);
 
 }  // namespace

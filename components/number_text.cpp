@@ -15,12 +15,18 @@ double luminance(const engine::Color& c) {
 engine::Color hsv(double h, double s, double v) {
     double c = v * s, x = c * (1 - std::abs(std::fmod(h / 60, 2) - 1)), m = v - c;
     double r = 0, g = 0, b = 0;
-    if (h < 60) r = c, g = x;
-    else if (h < 120) r = x, g = c;
-    else if (h < 180) g = c, b = x;
-    else if (h < 240) g = x, b = c;
-    else if (h < 300) r = x, b = c;
-    else r = c, b = x;
+    if (h < 60)
+        r = c, g = x;
+    else if (h < 120)
+        r = x, g = c;
+    else if (h < 180)
+        g = c, b = x;
+    else if (h < 240)
+        g = x, b = c;
+    else if (h < 300)
+        r = x, b = c;
+    else
+        r = c, b = x;
     return {r + m, g + m, b + m, 1};
 }
 // Light enough that the ring (luminance about 0.005) stands well over 4.5:1 against it.
@@ -34,8 +40,8 @@ bool isNumber(const std::string& s) {
 namespace numberText {
 
 engine::Color fillFor(const std::string& text) {
-    engine::Color c = isNumber(text) ? hsv(std::fmod(std::stod(text) * 137.508 + 12, 360.0), 0.6, 1.0)
-                                     : hsv(42, 0.62, 1.0);
+    engine::Color c =
+        isNumber(text) ? hsv(std::fmod(std::stod(text) * 137.508 + 12, 360.0), 0.6, 1.0) : hsv(42, 0.62, 1.0);
     // Towards white until light enough: a blue keeps its hue, only paler.
     for (int i = 0; i < 20 && luminance(c) < MIN_FILL_LUMINANCE; ++i) {
         c.r += (1 - c.r) * 0.1;
@@ -51,8 +57,8 @@ engine::Color ringColor() {
 
 }  // namespace numberText
 
-std::shared_ptr<engine::Text> newNumberText(engine::Group* parent, const std::string& text, double x, double y,
-                                            double size) {
+std::shared_ptr<engine::Text> newNumberText(engine::Group* parent, const std::string& text, double x,
+                                            double y, double size) {
     auto t = engine::newText(parent, text, x, y, engine::FontKind::Bold, size);
     t->fill = numberText::fillFor(text);
     t->setOutline(numberText::ringColor(), size * numberText::RING_SHARE);

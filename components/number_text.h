@@ -22,7 +22,7 @@ engine::Color ringColor();
 }  // namespace numberText
 
 // Bold, centred on (x, y), with its fill and ring; not embossed (the ring does that work).
-std::shared_ptr<engine::Text> newNumberText(engine::Group* parent, const std::string& text, double x, double y,
-                                            double size);
+std::shared_ptr<engine::Text> newNumberText(engine::Group* parent, const std::string& text, double x,
+                                            double y, double size);
 
 }  // namespace mm

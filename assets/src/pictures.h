@@ -53,7 +53,8 @@ Surface drawWrong();
 
 // Shared between families: the glyph of an operation sign, centred on (cx, cy), fitting a
 // square of the given size.
-void paintSign(cairo_t* cr, Sign sign, double cx, double cy, double size, double outline, bool onCard = false);
+void paintSign(cairo_t* cr, Sign sign, double cx, double cy, double size, double outline,
+               bool onCard = false);
 // The colour that belongs to a mode (its menu button, its sign on the cards).
 Rgb modeColor(Mode mode);
 

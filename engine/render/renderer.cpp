@@ -476,8 +476,9 @@ const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL
     const std::uint32_t packed = pack(tint);
     // The ring scales with the raster; it and its colour are part of what was rastered.
     const Color oc = t.outlineColor();
-    const int ring =
-        t.outlineWidth() > 0 && t.size() > 0 ? std::max(1, int(std::lround(t.outlineWidth() * px / t.size()))) : 0;
+    const int ring = t.outlineWidth() > 0 && t.size() > 0
+                         ? std::max(1, int(std::lround(t.outlineWidth() * px / t.size())))
+                         : 0;
     const int fontAndRing = int(t.font()) | (ring << 8);
     const std::uint32_t ringColor = ring ? pack(SDL_Color{u8(oc.r), u8(oc.g), u8(oc.b), u8(oc.a)}) : 0;
     if (auto it = texts_.find(std::forward_as_tuple(t.text(), fontAndRing, px, w, h, packed, ringColor));
@@ -494,7 +495,8 @@ const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL
             // The ring is the glyphs rastered fatter in its colour; the fill goes on top of it,
             // one ring's width in.
             TTF_SetFontOutline(f, ring);
-            SDL_Surface* o = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{u8(oc.r), u8(oc.g), u8(oc.b), 255});
+            SDL_Surface* o =
+                TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{u8(oc.r), u8(oc.g), u8(oc.b), 255});
             TTF_SetFontOutline(f, 0);
             if (o) {
                 SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
@@ -696,7 +698,9 @@ void Renderer::addQuads(const DrawItem& it) {
                 // A ringed text has two colours: both go into the texture at full strength, and
                 // only its alpha (a fade) into the blit, so that a fade rasters nothing anew.
                 const bool ringed = t.outlineWidth() > 0;
-                const SDL_Color raster = ringed ? SDL_Color{want.r, want.g, want.b, 255} : steady ? want : WHITE;
+                const SDL_Color raster = ringed   ? SDL_Color{want.r, want.g, want.b, 255}
+                                         : steady ? want
+                                                  : WHITE;
                 const SDL_Color mod = ringed ? SDL_Color{255, 255, 255, want.a} : steady ? WHITE : want;
                 const Texture* tex = settling ? text(t, quantisedTextSize(exact), 0, 0, raster)
                                               : text(t, std::max(1, int(std::lround(exact))), pw, ph, raster);

@@ -160,8 +160,9 @@ TEST(ComponentsScene, TheStateDumpShowsEveryComponentAndASceneChangeLeavesNothin
     // - 100, the second, carrying its answer, at 380.
     auto slots = mmtest::nodesWithFile(tree, "images/numbers2/questionmark.png");
     ASSERT_EQ(slots.size(), 2u);
-    std::sort(slots.begin(), slots.end(),
-              [](const json& a, const json& b) { return a["stageY"].get<double>() < b["stageY"].get<double>(); });
+    std::sort(slots.begin(), slots.end(), [](const json& a, const json& b) {
+        return a["stageY"].get<double>() < b["stageY"].get<double>();
+    });
     EXPECT_EQ(slots[0]["fields"], json({{"id", 5}, {"value", 7}}));
     EXPECT_EQ(slots[1]["fields"], json({{"id", 5}, {"value", 3}}));
     EXPECT_NEAR(slots[1]["stageY"].get<double>(), 380, 1e-3);

@@ -102,8 +102,10 @@ TEST(ExerciseCard, EachOperationShowsItsSign) {
     TestApp app;
     struct Case {
         std::string op, text;
-    } cases[] = {
-        {mm::ADDITION, "+"}, {mm::SUBTRACTION, "-"}, {mm::MULTIPLICATION, "\xC3\x97"}, {mm::DIVISION, "\xC3\xB7"}};
+    } cases[] = {{mm::ADDITION, "+"},
+                 {mm::SUBTRACTION, "-"},
+                 {mm::MULTIPLICATION, "\xC3\x97"},
+                 {mm::DIVISION, "\xC3\xB7"}};
     for (auto& c : cases) {
         EXPECT_EQ(shown(*EC::create({6, 2, 0}, c.op)->children()[1]), N + c.op + ".png");
         EXPECT_EQ(shown(*EC::newText({6, 2, 0}, c.op)->children()[1]), c.text);
@@ -120,7 +122,8 @@ TEST(ExerciseCard, MissingNumberCardsHideTheNumberAtTheGivenPosition) {
             int v = seq[size_t(i - 1)];
             images.push_back(
                 {hidden ? N + "questionmark.png" : N + std::to_string(v) + ".png", std::nullopt, v, 0.65});
-            texts.push_back({hidden ? N + "questionmark.png" : std::to_string(v), std::nullopt, v, hidden ? 0.65 : 1});
+            texts.push_back(
+                {hidden ? N + "questionmark.png" : std::to_string(v), std::nullopt, v, hidden ? 0.65 : 1});
         }
         auto card = EC::createMissingNumbers(seq, pos);
         expectChildren(*card, images, "images, position " + std::to_string(pos));
@@ -277,7 +280,8 @@ TEST(ExerciseCard, ANumberThatWouldCrossTheScreensEdgeShrinksJustEnoughAndTheRes
         }
         EXPECT_DOUBLE_EQ(kids[0]->x, mm::centerX - 400) << "in its place";
         for (size_t i = 1; i < kids.size(); ++i)
-            EXPECT_DOUBLE_EQ(kids[i]->xScale, kids[i]->kind() == engine::Kind::Image ? 0.65 : 1) << "child " << i + 1;
+            EXPECT_DOUBLE_EQ(kids[i]->xScale, kids[i]->kind() == engine::Kind::Image ? 0.65 : 1)
+                << "child " << i + 1;
 
         // The answer put into the slot's place, at the right end.
         auto placed = mm::newNumberText(nullptr, "114", 0, 0, 150);
@@ -315,7 +319,8 @@ TEST(ExerciseCard, ANumberThatWouldCrossTheScreensEdgeShrinksJustEnoughAndTheRes
             EXPECT_GT(k->xScale, 0.9);
         }
         auto wideDivisor = EC::newText({150, 150, 1}, mm::DIVISION);
-        EXPECT_GT(wideDivisor->children()[2]->xScale, 0.9) << "150 between the narrow signs, its ring beside them";
+        EXPECT_GT(wideDivisor->children()[2]->xScale, 0.9)
+            << "150 between the narrow signs, its ring beside them";
     }
 }
 

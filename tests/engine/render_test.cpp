@@ -398,15 +398,23 @@ TEST_F(RuntimeTest, TextsAreDrawnAtTheirScaleAndTurn) {
         int targetW, targetH;
         bool ringed = false;
     } cases[] = {
-        {1, 1, 0, false, 1024, 768},      {0.5, 0.5, 0, false, 1024, 768}, {2, 2, 0, true, 1024, 768},
-        {0.82, 0.82, 0, true, 1280, 720}, {1.5, 1, 0, false, 1024, 768},   {1.2, 1.2, 90, true, 1024, 768},
-        {0.6, 0.6, 0, true, 512, 384},    {1, 1, 180, false, 1280, 720},   {1, 1, 0, false, 1024, 768, true},
-        {0.82, 0.82, 0, false, 1280, 720, true}, {1.2, 1.2, 90, false, 512, 384, true},
+        {1, 1, 0, false, 1024, 768},
+        {0.5, 0.5, 0, false, 1024, 768},
+        {2, 2, 0, true, 1024, 768},
+        {0.82, 0.82, 0, true, 1280, 720},
+        {1.5, 1, 0, false, 1024, 768},
+        {1.2, 1.2, 90, true, 1024, 768},
+        {0.6, 0.6, 0, true, 512, 384},
+        {1, 1, 180, false, 1280, 720},
+        {1, 1, 0, false, 1024, 768, true},
+        {0.82, 0.82, 0, false, 1280, 720, true},
+        {1.2, 1.2, 90, false, 512, 384, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("scale " + std::to_string(c.xScale) + " x " + std::to_string(c.yScale) + ", turned " +
-                     std::to_string(c.rotation) + (c.embossed ? ", embossed" : "") + (c.ringed ? ", ringed" : "") +
-                     ", on " + std::to_string(c.targetW) + "x" + std::to_string(c.targetH));
+                     std::to_string(c.rotation) + (c.embossed ? ", embossed" : "") +
+                     (c.ringed ? ", ringed" : "") + ", on " + std::to_string(c.targetW) + "x" +
+                     std::to_string(c.targetH));
         SDL_Surface* target =
             SDL_CreateRGBSurfaceWithFormat(0, c.targetW, c.targetH, 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(target, nullptr);
@@ -458,12 +466,16 @@ TEST_F(RuntimeTest, ARingedTextHasItsRingOutsideAndFadesWithoutNewRasters) {
     renderer.draw(rt->stage());
     SDL_RenderFlush(out.r);
     // Along the middle row, from the left: white, then blue (the ring), then red (the fill).
-    auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(out.s->pixels) + 300 * out.s->pitch);
+    auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(out.s->pixels) + 300 * out.s->pitch);
     std::string seen;
     for (int x = 0; x < 800; ++x) {
         Uint8 r, g, b;
         SDL_GetRGB(row[x], out.s->format, &r, &g, &b);
-        char k = r > 200 && g > 200 && b > 200 ? 'w' : b > 200 && r < 60 ? 'b' : r > 200 && b < 60 ? 'r' : '.';
+        char k = r > 200 && g > 200 && b > 200 ? 'w'
+                 : b > 200 && r < 60           ? 'b'
+                 : r > 200 && b < 60           ? 'r'
+                                               : '.';
         if (k != '.' && (seen.empty() || seen.back() != k)) seen += k;
     }
     EXPECT_EQ(seen.substr(0, 3), "wbr") << seen;

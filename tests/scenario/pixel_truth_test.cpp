@@ -50,13 +50,13 @@ constexpr Uint8 INK_ALPHA = 24;  // fainter than this is the fringe of an edge, 
 // taller one's height (the gap between the digits of one number is about a tenth).
 constexpr double MIN_GAP_SHARE = 0.15;
 
-constexpr Uint8 SOLID_ALPHA = 250;  // the body of a picture, not its blended edge
+constexpr Uint8 SOLID_ALPHA = 250;    // the body of a picture, not its blended edge
 constexpr double MIN_CONTRAST = 4.5;  // numbers and signs: fill to ring, ring to surroundings
 constexpr double MIN_STAR_CONTRAST = 3;
-constexpr double ONE_COLOUR = 1.5;  // fill and edge closer than this: a number without a ring
+constexpr double ONE_COLOUR = 1.5;          // fill and edge closer than this: a number without a ring
 constexpr Uint8 GLYPH_ALPHA = 245;          // the slot's "?" over its box: the box is fainter
 constexpr double MIN_DROP_BOX_SHARE = 0.5;  // of a slot's bounds inked by its box
-constexpr int AROUND = 3;  // pixels around the ink read as what it stands on
+constexpr int AROUND = 3;                   // pixels around the ink read as what it stands on
 // The share of the surroundings that may be closer in colour than the limit (the blended
 // fringe of a neighbour, a flower's edge): a cloud under one digit is far more.
 constexpr double AROUND_PERCENTILE = 0.05;
@@ -65,7 +65,7 @@ constexpr double AROUND_PERCENTILE = 0.05;
 struct Ink {
     SDL_Rect area{0, 0, 0, 0};
     std::vector<Uint8> alpha;
-    std::vector<Uint32> colour;  // as drawn alone
+    std::vector<Uint32> colour;                                  // as drawn alone
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;  // ink box, x1 and y1 excluded
     bool none() const { return x0 > x1; }
     Uint8 alphaAt(int x, int y) const {
@@ -206,8 +206,8 @@ std::map<std::string, Worst>& worstByMode() {
 void printWorst() {
     if (!std::getenv("MM_PIXEL_REPORT")) return;
     for (auto& [mode, w] : worstByMode())
-        std::cout << "contrast " << mode << ": fill/ring " << w.fill << " (" << w.fillWhere << "), ring/around "
-                  << w.ring << " (" << w.ringWhere << ")"
+        std::cout << "contrast " << mode << ": fill/ring " << w.fill << " (" << w.fillWhere
+                  << "), ring/around " << w.ring << " (" << w.ringWhere << ")"
                   << (w.star < 99 ? ", empty star/tile " + std::to_string(w.star) : std::string()) << "\n";
 }
 
@@ -230,7 +230,8 @@ class PixelVisit {
             std::make_unique<engine::Renderer>(sdl_, app_.rt().resources(), SDL_PIXELFORMAT_ARGB8888, true);
         draw_->setLetterbox(lb_);
         // The whole frame, drawn as the window shows it, for what lies around each number.
-        frame_ = SDL_CreateRGBSurfaceWithFormat(0, w + 2 * MARGIN, h + 2 * MARGIN, 32, SDL_PIXELFORMAT_ARGB8888);
+        frame_ =
+            SDL_CreateRGBSurfaceWithFormat(0, w + 2 * MARGIN, h + 2 * MARGIN, 32, SDL_PIXELFORMAT_ARGB8888);
         if (const char* dir = std::getenv("MM_PIXEL_SHOTS")) shots_ = dir;
     }
     ~PixelVisit() {
@@ -272,7 +273,8 @@ class PixelVisit {
                     auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
                                                                 y * surface_->pitch);
                     for (int x = ink.area.x; x < ink.area.x + ink.area.w; ++x) {
-                        ink.alpha[size_t((y - ink.area.y) * ink.area.w + (x - ink.area.x))] = Uint8(row[x] >> 24);
+                        ink.alpha[size_t((y - ink.area.y) * ink.area.w + (x - ink.area.x))] =
+                            Uint8(row[x] >> 24);
                         ink.colour[size_t((y - ink.area.y) * ink.area.w + (x - ink.area.x))] = row[x];
                         if ((row[x] >> 24) < INK_ALPHA) continue;
                         ink.x0 = std::min(ink.x0, x);
@@ -323,7 +325,8 @@ class PixelVisit {
     }
 
     Uint32 framePixel(int x, int y) const {
-        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(frame_->pixels) + y * frame_->pitch)[x];
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(frame_->pixels) +
+                                               y * frame_->pitch)[x];
     }
 
     // Reads one object's legibility off the whole frame: the ring is its ink next to its
@@ -343,7 +346,8 @@ class PixelVisit {
             for (int x = ink.x0; x < ink.x1; ++x) {
                 if (ink.alphaAt(x, y) < SOLID_ALPHA) continue;
                 ++solid;
-                Uint32 a = ink.colour[size_t((y - ink.area.y) * ink.area.w + (x - ink.area.x))], f = framePixel(x, y);
+                Uint32 a = ink.colour[size_t((y - ink.area.y) * ink.area.w + (x - ink.area.x))],
+                       f = framePixel(x, y);
                 for (int sh = 0; sh < 24; sh += 8)
                     if (std::abs(int((a >> sh) & 0xff) - int((f >> sh) & 0xff)) > 24) {
                         ++hidden;
@@ -353,7 +357,8 @@ class PixelVisit {
         if (solid == 0 || hidden * 5 > solid) return out;
         auto inked = [&](int x, int y) { return ink.alphaAt(x, y) >= inkAlpha; };
         auto depth = depthIn(grid, inked);
-        auto away = depthIn(grid, [&](int x, int y) { return !inked(x, y); }, true);
+        auto away = depthIn(
+            grid, [&](int x, int y) { return !inked(x, y); }, true);
         int deepest = *std::max_element(depth.begin(), depth.end());
         std::vector<double> ring, body, around;
         for (int y = 0; y < grid.h; ++y)
@@ -365,9 +370,9 @@ class PixelVisit {
                 // From the second pixel out: the first may take a blended edge of the object
                 // itself, rastered or resampled a shade differently in the whole frame. Around
                 // the slot's glyph lies its box.
-                const bool aroundIt = away[i] >= 2 && away[i] <= AROUND + 1 &&
-                                      (inkAlpha > INK_ALPHA ? ink.alphaAt(px, py) < GLYPH_ALPHA - 8
-                                                            : ink.alphaAt(px, py) == 0);
+                const bool aroundIt =
+                    away[i] >= 2 && away[i] <= AROUND + 1 &&
+                    (inkAlpha > INK_ALPHA ? ink.alphaAt(px, py) < GLYPH_ALPHA - 8 : ink.alphaAt(px, py) == 0);
                 if (aroundIt) around.push_back(luminance(framePixel(px, py)));
             }
         if (ring.size() < 8 || around.size() < 8) return out;
@@ -386,15 +391,18 @@ class PixelVisit {
     // The median of a star's ink on the frame against the median of the frame around it.
     double starContrast(const Ink& ink) const {
         const SDL_Rect screenPx{MARGIN, MARGIN, w_, h_};
-        SDL_Rect grid{ink.area.x - AROUND, ink.area.y - AROUND, ink.area.w + 2 * AROUND, ink.area.h + 2 * AROUND};
+        SDL_Rect grid{ink.area.x - AROUND, ink.area.y - AROUND, ink.area.w + 2 * AROUND,
+                      ink.area.h + 2 * AROUND};
         if (!SDL_IntersectRect(&grid, &screenPx, &grid)) return 99;
-        auto away = depthIn(grid, [&](int x, int y) { return !ink.at(x, y); }, true);
+        auto away = depthIn(
+            grid, [&](int x, int y) { return !ink.at(x, y); }, true);
         std::vector<double> in, around;
         for (int y = 0; y < grid.h; ++y)
             for (int x = 0; x < grid.w; ++x) {
                 int px = grid.x + x, py = grid.y + y;
                 int d = away[size_t(y) * size_t(grid.w) + size_t(x)];
-                if (ink.at(px, py)) in.push_back(luminance(framePixel(px, py)));
+                if (ink.at(px, py))
+                    in.push_back(luminance(framePixel(px, py)));
                 else if (d >= 1 && d <= AROUND && ink.alphaAt(px, py) == 0)
                     around.push_back(luminance(framePixel(px, py)));
             }
@@ -434,7 +442,8 @@ class PixelVisit {
                 }
                 if (!after || isStar(*it.obj) || it.color.a <= 0) continue;
                 engine::Bounds ob = it.obj->stageBounds();
-                if (ob.xMin < nb.xMax && nb.xMin < ob.xMax && ob.yMin < nb.yMax && nb.yMin < ob.yMax) return true;
+                if (ob.xMin < nb.xMax && nb.xMin < ob.xMax && ob.yMin < nb.yMax && nb.yMin < ob.yMax)
+                    return true;
             }
             return false;
         };
@@ -445,13 +454,14 @@ class PixelVisit {
                 stars.push_back({obj, &ink});
                 // A star not earned must still be seen to be there: the whole of its ink
                 // against the tile around it.
-                const bool earned = static_cast<const engine::Image&>(*obj).file().find("empty") == std::string::npos &&
-                                    obj->alpha >= 1;
+                const bool earned =
+                    static_cast<const engine::Image&>(*obj).file().find("empty") == std::string::npos &&
+                    obj->alpha >= 1;
                 if (earned) continue;
                 double star = starContrast(ink);
                 worst.star = std::min(worst.star, star);
-                EXPECT_GE(star, MIN_STAR_CONTRAST) << describe(*obj) << " stands only " << star
-                                                   << ":1 against its tile";
+                EXPECT_GE(star, MIN_STAR_CONTRAST)
+                    << describe(*obj) << " stands only " << star << ":1 against its tile";
                 continue;
             }
             if (!isReadSymbol(*obj)) continue;
@@ -470,15 +480,16 @@ class PixelVisit {
                     for (int x = ink.x0; x < ink.x1; ++x) inked += ink.at(x, y);
                 EXPECT_GE(double(inked), MIN_DROP_BOX_SHARE * area) << describe(*obj) << " shows no drop box";
             }
-            Legibility l = legibility(ink, slot && obj->kind() == engine::Kind::Image ? GLYPH_ALPHA : INK_ALPHA);
+            Legibility l =
+                legibility(ink, slot && obj->kind() == engine::Kind::Image ? GLYPH_ALPHA : INK_ALPHA);
             if (!l.measured) continue;
             const std::string at = screen() + " " + what + " " + describe(*obj);
             if (l.fill < worst.fill) worst.fill = l.fill, worst.fillWhere = at;
             if (l.ring < worst.ring) worst.ring = l.ring, worst.ringWhere = at;
-            EXPECT_GE(l.fill, MIN_CONTRAST) << describe(*obj) << ": its fill stands only " << l.fill
-                                            << ":1 against its edge";
-            EXPECT_GE(l.ring, MIN_CONTRAST) << describe(*obj) << ": its edge stands only " << l.ring
-                                            << ":1 against what lies around it";
+            EXPECT_GE(l.fill, MIN_CONTRAST)
+                << describe(*obj) << ": its fill stands only " << l.fill << ":1 against its edge";
+            EXPECT_GE(l.ring, MIN_CONTRAST)
+                << describe(*obj) << ": its edge stands only " << l.ring << ":1 against what lies around it";
         }
         SDL_UnlockSurface(frame_);
         // A star over a level's number hides part of it.
@@ -505,8 +516,10 @@ class PixelVisit {
     static std::string modeOf(const std::string& scene) {
         if (scene == mm::SCENE_MENU) return "menu";
         for (const mm::ModeInfo& m : mm::modeInfos())
-            if (scene == m.play || scene == m.twin) return m.word;
-            else if (scene == m.chooser) return "chooser";
+            if (scene == m.play || scene == m.twin)
+                return m.word;
+            else if (scene == m.chooser)
+                return "chooser";
         return scene;
     }
 
@@ -517,10 +530,13 @@ class PixelVisit {
         const engine::Group* grid = namedGroup(app_.rt().stage(), "animalGrid");
         ASSERT_NE(grid, nullptr);
         double tallest = 0;
-        for (auto& c : grid->children()) tallest = std::max(tallest, c->stageBounds().yMax - c->stageBounds().yMin);
+        for (auto& c : grid->children())
+            tallest = std::max(tallest, c->stageBounds().yMax - c->stageBounds().yMin);
         engine::Bounds b = grid->stageBounds();
-        const int l = int(std::floor(lb_.offsetX + b.xMin * lb_.scale)), t = int(std::floor(lb_.offsetY + b.yMin * lb_.scale));
-        const int r = int(std::ceil(lb_.offsetX + b.xMax * lb_.scale)), bt = int(std::ceil(lb_.offsetY + b.yMax * lb_.scale));
+        const int l = int(std::floor(lb_.offsetX + b.xMin * lb_.scale)),
+                  t = int(std::floor(lb_.offsetY + b.yMin * lb_.scale));
+        const int r = int(std::ceil(lb_.offsetX + b.xMax * lb_.scale)),
+                  bt = int(std::ceil(lb_.offsetY + b.yMax * lb_.scale));
         constexpr double STEP_MS = 400;
         for (double waited = 0; waited < ms; waited += STEP_MS) {
             app_.wait(STEP_MS);
@@ -787,5 +803,6 @@ TEST_P(PixelSweep, EveryLevel) {
 INSTANTIATE_TEST_SUITE_P(Screens, PixelSweep,
                          ::testing::Values(std::pair{1024, 768}, std::pair{1280, 720}, std::pair{720, 1280}),
                          [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
                          });
