@@ -13,6 +13,7 @@ engine::SoundHandle soundBackground;
 int soundBackgroundChannel = 0;
 bool muteBackgroundMusic = false;
 int multiplicator = 1;
+std::string profileName;
 
 void initGlobals(engine::Runtime& r) {
     // The physics world serves only to detect overlaps of sensor bodies.

@@ -24,6 +24,10 @@ extern bool muteBackgroundMusic;
 // on from one visit to the next and is set back to 1 when the multiplication chooser is built.
 extern int multiplicator;
 
+// The name of the child whose progress this run keeps (--profile), shown on the menu; empty
+// without a profile.
+extern std::string profileName;
+
 // Runs the start-up steps of the globals in their order (see app.cpp for the caller).
 void initGlobals(engine::Runtime& rt);
 // The screen metrics from the runtime's current screen; the scenes made from then on are

@@ -77,6 +77,7 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     // 1. globals (the advert networks first), 2. constants (compile-time), 3. the level score
     initAds();
     initGlobals(*runtime_);
+    profileName = opts_.profile;
     // A parent's choice from the command line; the menu's switch can still turn it on.
     muteBackgroundMusic = opts_.noMusic;
     myScore = MyScore{};

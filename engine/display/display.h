@@ -205,6 +205,12 @@ public:
     bool embossed() const { return embossed_; }
     Color fill{1, 1, 1, 1};
     void setFillColor(double r, double g, double b, double a = 1) { fill = {r, g, b, a}; }
+    // A ring of `width` units (of the text's own) around every glyph, drawn under the fill:
+    // what keeps a light number readable over a light sky. Its size counts in width() and
+    // height(). 0: none.
+    void setOutline(Color color, double width);
+    double outlineWidth() const { return outline_; }
+    Color outlineColor() const { return outlineColor_; }
 
 private:
     void measure();
@@ -212,6 +218,8 @@ private:
     FontKind font_;
     double size_;
     bool embossed_;
+    double outline_ = 0;
+    Color outlineColor_{0, 0, 0, 1};
     double w_ = 0, h_ = 0;
 };
 

@@ -85,6 +85,8 @@ void ComparisonScene::create() {
     createNumberRow();
     createColourButtons();
     createGrid(picture);
+    // The block slides down from above the screen to its place: clear of all its way.
+    frame_.keepFlyingAnimalsClearOf(*grid_, gridLandingY_ - gridAboveY_);
 
     flow_.setParts({overlay_, &frame_.prepareCompletion(overlay_, guard()), &frame_.correctSounds(),
                     wrong_.handle(), true, guard(), COMPARISON, level(), animalCount_});

@@ -64,6 +64,7 @@ void CountingScene::create() {
     maxCount_ = band.maxCount;
     animalCount_ = mRandom(minCount_, maxCount_);
     createGrid();
+    frame_.keepFlyingAnimalsClearOf(*grid_, counting::FALL_DISTANCE);
     answers_ = tapFlow::answerSet(animalCount_, maxCount_, [](std::vector<int>& l) { shuffleTable(l); });
     createAnswerTray();
 

@@ -13,6 +13,7 @@
 #include "components/exercise_creator.h"
 #include "components/heart_creator.h"
 #include "components/image_table_creator.h"
+#include "components/number_text.h"
 #include "components/top_down_image_mover.h"
 #include "modes/drag_match/drag_match_history.h"
 #include "progress/level_manager.h"
@@ -71,9 +72,13 @@ void DragMatchScene::setNumberRange() {
 
 void DragMatchScene::createExercises() {
     auto draw = randomDraw();
+    // Both drawn before either card is built: one card in text turns the other to text too,
+    // so that the numbers of one screen all look alike.
     for (int i = 0; i < 2; ++i) {
         exercises_[size_t(i)] = mode_.generateExercise(numberRange_, level(), draw);
         if (mode_.turnsToText && mode_.turnsToText(exercises_[size_t(i)], numberRange_)) useImages_ = false;
+    }
+    for (int i = 0; i < 2; ++i) {
         auto card = mode_.buildCard(exercises_[size_t(i)], useImages_);
         cards_[size_t(i)] = card;
         view().insert(card->group());
@@ -106,8 +111,7 @@ void DragMatchScene::createAnswerTray() {
             scaleObj(tile, TILE_SCALE);
             box = {tile->width() / 6, tile->height() / 6, 0, 0};
         } else {
-            tile = engine::newEmbossedText(tray_.get(), std::to_string(value), 0, 0, engine::FontKind::Bold,
-                                           tileTextSize_);
+            tile = newNumberText(tray_.get(), std::to_string(value), 0, 0, tileTextSize_);
             box = {tile->width() / 4, tile->height() / 4, 0, 0};
         }
         DragObject(
@@ -249,8 +253,7 @@ void DragMatchScene::placeNumberInCard(const Slot& slot, int value) {
         shown = engine::newImage(nullptr, ExerciseCreator::numberImage(value));
         scaleObj(shown, PLACED_NUMBER_SCALE);
     } else {
-        shown = engine::newEmbossedText(nullptr, std::to_string(value), 0, 0, engine::FontKind::Bold,
-                                        PLACED_TEXT_SIZE);
+        shown = newNumberText(nullptr, std::to_string(value), 0, 0, PLACED_TEXT_SIZE);
     }
     shown->fields.value = value;
     card->putInSlot(shown);

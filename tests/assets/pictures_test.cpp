@@ -37,6 +37,7 @@ std::optional<Size> naturalSize(const std::string& p) {
         {"images/level-wood3.png", {125, 100}},
         {"images/lock3.png", {60, 70}},
         {"images/staryellow.png", {30, 30}},
+        {"images/star-empty.png", {30, 30}},
         {"images/prev-white.png", {50, 80}},
         {"images/next-white.png", {50, 80}},
         {"images/heart.png", {60, 54}},

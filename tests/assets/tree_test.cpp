@@ -56,6 +56,7 @@ std::set<std::string> expectedInventory() {
         "images/level-wood3.png",
         "images/lock3.png",
         "images/staryellow.png",
+        "images/star-empty.png",
         "images/prev-white.png",
         "images/next-white.png",
         "images/heart.png",
