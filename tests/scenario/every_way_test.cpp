@@ -1,0 +1,217 @@
+// The other ways into the game, headless and seeded, through the control mode: a
+// drag-and-match level played by taps alone comes out as by drags (hearts, stars,
+// history); a tap on a wrong slot sends the tile home, a second tap on a lifted tile puts
+// it back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/constants.h"
+#include "app/mode_info.h"
+#include "app/scene_names.h"
+#include "modes/addition/addition.h"
+#include "modes/division/division.h"
+#include "modes/missing_number/missing_number.h"
+#include "modes/multiplication/multiplication.h"
+#include "modes/subtraction/subtraction.h"
+#include "progress/history.h"
+#include "support/test_app.h"
+#include "tests/scenario/drag_match_player.h"
+
+using mmtest::DragMatchPlayer;
+using mmtest::json;
+using mmtest::TestApp;
+
+namespace {
+
+// The history's dates, fixed for the test.
+struct FixedClock {
+    FixedClock() {
+        mm::history::setClock([] { return std::int64_t(1767225600); });
+    }
+    ~FixedClock() { mm::history::setClock({}); }
+};
+
+enum class Way { Drag, Taps };
+
+std::string wayName(Way w) {
+    return w == Way::Drag ? "drags" : "taps";
+}
+
+json nodeWith(const json& tree, const std::function<bool(const json&)>& pred) {
+    auto found = mmtest::findNodes(tree, pred);
+    return found.empty() ? json() : found.back();
+}
+
+std::string tapCmd(const json& node) {
+    auto [x, y] = mmtest::centreOf(node);
+    return "tap " + std::to_string(x) + " " + std::to_string(y);
+}
+
+// What a level leaves behind: the level score, the progress record and the history (its
+// durations aside, which follow the frames each way takes).
+struct Outcome {
+    json score, record, history;
+};
+
+// Plays level 1 of a drag-and-match mode one way, each step at the same game time whatever
+// the way, so that every run draws the same numbers.
+class WayPlayer {
+  public:
+    WayPlayer(TestApp& app, Way way) : app_(app), way_(way) {}
+
+    Outcome playLevelOne(const mm::ModeInfo& mode) {
+        app_.rt().scenes().gotoScene(mode.chooser);
+        EXPECT_TRUE(player_.waitForScene(mode.chooser));
+        EXPECT_TRUE(mmtest::tapWhere(app_, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
+        EXPECT_TRUE(player_.waitForScene(mode.play));
+        for (int visit = 1; visit <= 10; ++visit) {
+            SCOPED_TRACE("visit " + std::to_string(visit));
+            EXPECT_TRUE(player_.waitForTray());
+            double start = app_.rt().now();
+            for (const char* card : {"G2", "G1"}) {
+                EXPECT_TRUE(solveSlot(card)) << card << " by " << wayName(way_);
+                start += 1500;
+                waitUntil(start);
+            }
+            if (visit == 10) break;
+            waitUntil(start + 3000);
+            json button = DragMatchPlayer::named(app_.state()["tree"], "nextButton").value_or(json());
+            EXPECT_FALSE(button.is_null());
+            if (button.is_null()) break;
+            app_.cmd(tapCmd(button));
+            EXPECT_TRUE(player_.waitForScene(visit % 2 ? mode.twin : mode.play));
+        }
+        Outcome out;
+        out.score = app_.state()["score"];
+        out.record = app_.cmd("records")["records"]["zorblm_levels_" + mode.word];
+        out.history = json::array();
+        for (auto& unit : mm::history::read(app_.rt().store())) {
+            json j = mm::history::toJson(unit);
+            j.erase("ms");
+            out.history.push_back(j);
+        }
+        return out;
+    }
+
+    // Puts the tile of the slot's value into the slot; false when the slot is still open.
+    bool solveSlot(const std::string& card) {
+        if (way_ == Way::Drag) return player_.solveSlot(card).has_value();
+        json tree = app_.state()["tree"];
+        auto slot = DragMatchPlayer::slotOf(tree, card);
+        if (!slot) return false;
+        int value = (*slot)["fields"]["value"];
+        auto tiles = DragMatchPlayer::tiles(tree);
+        auto tile = std::find_if(tiles.begin(), tiles.end(),
+                                 [&](const json& t) { return t["fields"]["value"] == value; });
+        if (tile == tiles.end()) return false;
+        app_.cmd(tapCmd(*tile));
+        app_.cmd(tapCmd(*slot));
+        app_.wait(100);
+        return !DragMatchPlayer::slotOf(app_.state()["tree"], card);
+    }
+
+  private:
+    void waitUntil(double t) {
+        if (t > app_.rt().now()) app_.wait(t - app_.rt().now());
+    }
+    TestApp& app_;
+    Way way_;
+    DragMatchPlayer player_{[this](const std::string& c) { return app_.cmd(c); }};
+};
+
+class EveryWay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryWay, ALevelByTapsAloneEndsAsByDrags) {
+    FixedClock clock;
+    const mm::ModeInfo& mode = *mm::modeByMode(GetParam());
+    std::optional<Outcome> byDrags;
+    for (Way way : {Way::Drag, Way::Taps}) {
+        SCOPED_TRACE(wayName(way));
+        TestApp app;
+        Outcome out = WayPlayer(app, way).playLevelOne(mode);
+        EXPECT_EQ(out.record["starsOnLevel"][0], 3);
+        EXPECT_EQ(out.record["locked"][1], false);
+        ASSERT_EQ(out.history.size(), 10u);
+        if (!byDrags) {
+            byDrags = out;
+            continue;
+        }
+        EXPECT_EQ(out.score, byDrags->score);
+        EXPECT_EQ(out.record, byDrags->record);
+        EXPECT_EQ(out.history, byDrags->history);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveModes, EveryWay,
+                         ::testing::Values(mm::ADDITION, mm::SUBTRACTION, mm::MULTIPLICATION, mm::DIVISION,
+                                           mm::MISSING_NUMBER),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                             return name;
+                         });
+
+// A tile lifted by a tap and dropped by a tap on the other card's slot goes home at its
+// resting size, the slot stays open and the drop is the visit's wrong answer; a second tap
+// on a lifted tile puts it back.
+TEST(TapToPlace, AWrongSlotSendsTheTileHomeAndASecondTapPutsItBack) {
+    FixedClock clock;
+    TestApp app;
+    DragMatchPlayer player{[&](const std::string& c) { return app.cmd(c); }};
+    app.rt().scenes().gotoScene(mm::modeByMode(mm::ADDITION)->play);
+    ASSERT_TRUE(player.waitForScene("scene_addition"));
+    ASSERT_TRUE(player.waitForTray());
+    json tree = app.state()["tree"];
+    json slot = *DragMatchPlayer::slotOf(tree, "G2");
+    json other = *DragMatchPlayer::slotOf(tree, "G1");
+    json tile;
+    for (auto& t : DragMatchPlayer::tiles(tree))
+        if (t["fields"]["value"] != slot["fields"]["value"] && t["fields"]["value"] != other["fields"]["value"])
+            tile = t;
+    ASSERT_FALSE(tile.is_null()) << "the tray offers a number that fits neither card";
+    const int id = tile["fields"]["id"];
+    auto tileNow = [&] {
+        return nodeWith(app.state()["tree"], [&](const json& n) {
+            return n.value("touchable", false) && n["fields"].value("id", 0) == id && !n["fields"].contains("belongTo") &&
+                   !n["fields"].contains("speed");
+        });
+    };
+    const double rest = tile["xScale"];
+
+    app.cmd(tapCmd(tile));
+    json lifted = tileNow();
+    EXPECT_NEAR(lifted["xScale"].get<double>(), rest * 1.5, 1e-3) << "held as a drag holds it";
+    EXPECT_EQ(lifted["stageX"], tile["stageX"]);
+    app.cmd(tapCmd(lifted));
+    EXPECT_NEAR(tileNow()["xScale"].get<double>(), rest, 1e-3) << "a second tap puts it back";
+    app.cmd(tapCmd(slot));
+    EXPECT_NEAR(tileNow()["xScale"].get<double>(), rest, 1e-3) << "a slot drops nothing when nothing is held";
+
+    app.cmd(tapCmd(tile));
+    app.cmd(tapCmd(slot));
+    app.wait(100);
+    json home = tileNow();
+    EXPECT_EQ(home["stageX"], tile["stageX"]);
+    EXPECT_EQ(home["stageY"], tile["stageY"]);
+    EXPECT_NEAR(home["xScale"].get<double>(), rest, 1e-3);
+    EXPECT_TRUE(DragMatchPlayer::slotOf(app.state()["tree"], "G2")) << "the slot is still open";
+
+    // The pair solved by taps: the wrong drop is in the visit's history, on the card it was
+    // dropped on.
+    WayPlayer taps(app, Way::Taps);
+    ASSERT_TRUE(taps.solveSlot("G2"));
+    ASSERT_TRUE(taps.solveSlot("G1"));
+    auto units = mm::history::read(app.rt().store());
+    ASSERT_EQ(units.size(), 1u);
+    json wrong = mm::history::toJson(units[0])["wrong"];
+    EXPECT_EQ(wrong[1], json::array({tile["fields"]["value"]})) << wrong;
+    EXPECT_EQ(wrong[0], json::array()) << wrong;
+}
+
+}  // namespace
