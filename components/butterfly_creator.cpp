@@ -25,14 +25,16 @@ void FlyingAnimals::createAndMoveButterflies() {
 
 void FlyingAnimals::launch() {
     if (!active_) return;
-    auto animal =
-        engine::newImage(group_.get(), "images/animals/" + std::to_string(mRandom(ANIMAL_PICTURES)) + ".png");
+    const int picture = mRandom(ANIMAL_PICTURES);
+    const int y = mRandom(0, int(std::floor(screenHeight)));
+    if (calmMotion) return;  // drawn all the same: the exercises after it stay as they were
+    auto animal = engine::newImage(group_.get(), "images/animals/" + std::to_string(picture) + ".png");
     scaleObj(animal, SCALE);
     animal->fields.id = group_->numChildren();
     animal->alpha = ALPHA;
     animal->fields.speed = CROSSING_MS;
     animal->x = screenLeft - 100;
-    animal->y = mRandom(0, int(std::floor(screenHeight)));
+    animal->y = y;
 
     engine::TweenParams cross;
     cross.to.x = screenRight + 100;

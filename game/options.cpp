@@ -74,6 +74,12 @@ const std::vector<Option>& options() {
              o.noMusic = true;
              return "";
          }},
+        {"calm", nullptr,
+         "calm motion: no flying animals, no bobbing, the celebration still, the exercises' moves short",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.calm = true;
+             return "";
+         }},
         {"data-dir", "DIR", "where progress is kept (default below)",
          [](AppOptions& o, const std::string& v) -> std::string {
              if (v.empty()) return "--data-dir needs a directory";

@@ -82,7 +82,7 @@ class MenuScene : public engine::Scene {
         view().insert(flying_->group());
         flying_->createAndMoveButterflies();
 
-        rockSun(SUN_SWING, SUN_FIRST_MS);
+        if (!calmMotion) rockSun(SUN_SWING, SUN_FIRST_MS);
         bobbing_ = TopDownImageMover::create(animalGroup_, ANIMAL_Y, ANIMAL_BOB);
         startMusic();
         createMusicSwitch();

@@ -183,7 +183,7 @@ void DragMatchScene::raiseAnswerTray() {
     engine::TweenParams p;
     p.to.y = TRAY_REST_Y;
     p.delay = mode_.trayTiming.delayMs;
-    p.time = mode_.trayTiming.riseMs;
+    p.time = moveTime(mode_.trayTiming.riseMs);
     p.guard = guard();
     engine::SoundHandle pop = pop_.handle();
     p.onComplete = [pop](engine::DisplayObject&) { rt().audio().play(pop); };
@@ -361,7 +361,7 @@ void DragMatchScene::prepareNextExercise() {
     engine::TweenParams drop;
     drop.to.y = screenBottom + 100;
     drop.delay = TRAY_DROP_DELAY_MS;
-    drop.time = TRAY_DROP_MS;
+    drop.time = moveTime(TRAY_DROP_MS);
     drop.guard = guard();
     drop.onComplete = [](engine::DisplayObject& tray) { tray.removeSelf(); };
     rt().tweens().to(tray_, drop);

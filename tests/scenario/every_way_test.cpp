@@ -14,6 +14,7 @@
 #include "app/constants.h"
 #include "app/mode_info.h"
 #include "app/scene_names.h"
+#include "components/butterfly_creator.h"
 #include "modes/addition/addition.h"
 #include "modes/division/division.h"
 #include "modes/missing_number/missing_number.h"
@@ -72,8 +73,11 @@ class WayPlayer {
         EXPECT_TRUE(player_.waitForScene(mode.play));
         for (int visit = 1; visit <= 10; ++visit) {
             SCOPED_TRACE("visit " + std::to_string(visit));
-            EXPECT_TRUE(player_.waitForTray());
-            double start = app_.rt().now();
+            // From the scene's show, long enough for the tray's rise in every mode, calm or not.
+            double start = app_.rt().now() + 2500;
+            waitUntil(start);
+            EXPECT_TRUE(player_.waitForTray(0));
+            noteFlyingAnimals();
             for (const char* card : {"G2", "G1"}) {
                 EXPECT_TRUE(solveSlot(card)) << card << " by " << wayName(way_);
                 start += 1500;
@@ -81,6 +85,7 @@ class WayPlayer {
             }
             if (visit == 10) break;
             waitUntil(start + 3000);
+            noteFlyingAnimals();
             json button = DragMatchPlayer::named(app_.state()["tree"], "nextButton").value_or(json());
             EXPECT_FALSE(button.is_null());
             if (button.is_null()) break;
@@ -101,7 +106,10 @@ class WayPlayer {
 
     // Puts the tile of the slot's value into the slot; false when the slot is still open.
     bool solveSlot(const std::string& card) {
-        if (way_ == Way::Drag) return player_.solveSlot(card).has_value();
+        if (way_ == Way::Drag) {
+            player_.solveSlot(card);
+            return !DragMatchPlayer::slotOf(app_.state()["tree"], card);
+        }
         json tree = app_.state()["tree"];
         auto slot = DragMatchPlayer::slotOf(tree, card);
         if (!slot) return false;
@@ -116,7 +124,15 @@ class WayPlayer {
         return !DragMatchPlayer::slotOf(app_.state()["tree"], card);
     }
 
+    // Flying animals seen in the states read at the visits' steps.
+    int flyingAnimals = 0;
+
   private:
+    void noteFlyingAnimals() {
+        flyingAnimals += int(mmtest::findNodes(app_.state()["tree"], [](const json& n) {
+                                 return n["fields"].value("speed", 0.0) == mm::FlyingAnimals::CROSSING_MS;
+                             }).size());
+    }
     void waitUntil(double t) {
         if (t > app_.rt().now()) app_.wait(t - app_.rt().now());
     }
@@ -156,6 +172,32 @@ INSTANTIATE_TEST_SUITE_P(FiveModes, EveryWay,
                              name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
                              return name;
                          });
+
+// Calm motion changes no level: the same seed plays the same exercises to the same records,
+// byte for byte, and to the same history, and no flying animal is ever made.
+TEST(CalmMotion, ALevelLeavesTheRecordsOfANormalRunAndNoAnimalFlies) {
+    FixedClock clock;
+    const mm::ModeInfo& mode = *mm::modeByMode(mm::ADDITION);
+    std::string records[2];
+    json history[2];
+    for (bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm" : "normal");
+        mmtest::TestOptions o;
+        o.calm = calm;
+        TestApp app(o);
+        WayPlayer player(app, Way::Drag);
+        Outcome out = player.playLevelOne(mode);
+        EXPECT_EQ(out.record["starsOnLevel"][0], 3);
+        records[calm] = app.cmd("records")["records"].dump();
+        for (auto& unit : mm::history::read(app.rt().store())) history[calm].push_back(mm::history::toJson(unit));
+        if (calm)
+            EXPECT_EQ(player.flyingAnimals, 0);
+        else
+            EXPECT_GT(player.flyingAnimals, 0) << "the count sees them when they fly";
+    }
+    EXPECT_EQ(records[1], records[0]);
+    EXPECT_EQ(history[1], history[0]);
+}
 
 // A tile lifted by a tap and dropped by a tap on the other card's slot goes home at its
 // resting size, the slot stays open and the drop is the visit's wrong answer; a second tap

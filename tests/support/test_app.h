@@ -30,6 +30,7 @@ struct TestOptions {
     bool noMusic = false;           // --no-music
     std::string profile;            // --profile: records under dataDir/profiles/NAME
     std::filesystem::path assetDir;  // empty: the build's own
+    bool calm = false;               // --calm
 };
 
 class TestApp {
@@ -43,6 +44,7 @@ public:
         a.seed = o.seed;
         a.environment = o.environment;
         a.noMusic = o.noMusic;
+        a.calm = o.calm;
         a.profile = o.profile;
         dataDir_ = o.dataDir.empty() ? data_.path() : o.dataDir;
         a.dataDir = dataDir_;
