@@ -13,7 +13,9 @@ int wholeBetween(double lo, double hi) {
 }
 }  // namespace
 
-Balloons::Balloons() : group_(engine::newGroup()), click_("audio/clickbutton.mp3") {}
+Balloons::Balloons() : group_(engine::newGroup()), click_("audio/clickbutton.mp3") {
+    group_->skipFocus = true;  // a tap may catch one; keys choose what plays
+}
 
 Balloons::~Balloons() {
     destroy();

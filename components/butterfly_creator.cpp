@@ -10,7 +10,9 @@ namespace mm {
 FlyingAnimals::FlyingAnimals(double periodMs)
     : group_(engine::newGroup()),
       period_(periodMs),
-      click_("audio/clickbutton.mp3") {}
+      click_("audio/clickbutton.mp3") {
+    group_->skipFocus = true;  // a tap may catch one; keys choose what plays
+}
 
 // A scene that forgot destroy() loses the animals with the component, as it would with it.
 FlyingAnimals::~FlyingAnimals() {

@@ -73,6 +73,7 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     // A parent's choice from the command line; the menu's switch can still turn it on.
     muteBackgroundMusic = opts_.noMusic;
     calmMotion = opts_.calm;
+    runtime_->focusRing().setScanning(opts_.scan);
     myScore = MyScore{};
     // The level managers are made when first needed; none of an earlier run carries over.
     resetLevelManagers();

@@ -78,6 +78,7 @@ json dumpTree(const engine::DisplayObject& o) {
     j["visible"] = o.isVisible;
     j["fields"] = fieldsJson(o.fields);
     j["touchable"] = o.hasTouchListeners() || o.hasTapListeners();
+    if (engine::Runtime::exists() && engine::Runtime::current().focusRing().focused() == &o) j["focused"] = true;
     if (o.kind() == engine::Kind::Group || o.kind() == engine::Kind::Button) {
         json kids = json::array();
         for (auto& c : static_cast<const engine::Group&>(o).children()) kids.push_back(dumpTree(*c));

@@ -154,6 +154,7 @@ class MenuScene : public engine::Scene {
         labelButton->x = b.x;
         labelButton->y = b.labelY;
         labelButton->fields.name = mode;
+        labelButton->skipFocus = true;  // the picture above it is the same choice
     }
 
     void createAnimals() {

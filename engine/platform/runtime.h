@@ -15,6 +15,7 @@
 #include "engine/audio/audio.h"
 #include "engine/display/display.h"
 #include "engine/display/resources.h"
+#include "engine/input/focus.h"
 #include "engine/input/input.h"
 #include "engine/platform/game_clock.h"
 #include "engine/platform/guard.h"
@@ -114,6 +115,7 @@ public:
     Timers& timers() { return timers_; }
     Tweens& tweens() { return tweens_; }
     Input& input() { return *input_; }
+    FocusRing& focusRing() { return *focusRing_; }
     SceneManager& scenes() { return *scenes_; }
     LogSink& log() { return log_; }
     Random& random() { return random_; }
@@ -181,6 +183,7 @@ private:
     Random random_;
     std::unique_ptr<Resources> resources_;
     std::unique_ptr<Input> input_;
+    std::unique_ptr<FocusRing> focusRing_;
     std::shared_ptr<Group> stage_, sceneLayer_, overlayLayer_;
     Timers timers_;
     Tweens tweens_;

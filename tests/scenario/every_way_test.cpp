@@ -16,6 +16,8 @@
 #include "app/scene_names.h"
 #include "components/butterfly_creator.h"
 #include "modes/addition/addition.h"
+#include "modes/comparison/comparison_scene.h"
+#include "modes/counting/counting_scene.h"
 #include "modes/division/division.h"
 #include "modes/missing_number/missing_number.h"
 #include "modes/multiplication/multiplication.h"
@@ -23,6 +25,7 @@
 #include "progress/history.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
+#include "tests/scenario/tap_player.h"
 
 using mmtest::DragMatchPlayer;
 using mmtest::json;
@@ -38,10 +41,58 @@ struct FixedClock {
     ~FixedClock() { mm::history::setClock({}); }
 };
 
-enum class Way { Drag, Taps };
+enum class Way { Drag, Taps, Keys };
 
 std::string wayName(Way w) {
-    return w == Way::Drag ? "drags" : "taps";
+    return w == Way::Drag ? "drags" : w == Way::Taps ? "taps" : "keys";
+}
+
+bool isFocused(const json& n) {
+    return n.value("focused", false);
+}
+
+// Moves the focus ring by Tab (at most `presses` times) to the node for which pred holds;
+// false when the ring never reached such a node.
+bool focusByKeys(TestApp& app, const std::function<bool(const json&)>& pred, int presses = 40) {
+    for (int i = 0; i < presses; ++i) {
+        app.key("tab", "down");
+        app.key("tab", "up");
+        if (!mmtest::findNodes(app.state()["tree"], [&](const json& n) { return isFocused(n) && pred(n); })
+                 .empty())
+            return true;
+    }
+    return false;
+}
+
+void pressEnter(TestApp& app) {
+    app.key("enter", "down");
+    app.key("enter", "up");
+}
+
+// Tab to the node, then Enter.
+bool chooseByKeys(TestApp& app, const std::function<bool(const json&)>& pred) {
+    if (!focusByKeys(app, pred)) return false;
+    pressEnter(app);
+    return true;
+}
+
+// Waits for the scanning ring to come to the node for which pred holds, then presses the
+// switch (Space); false when it did not come within `limitMs`.
+bool chooseByScanning(TestApp& app, const std::function<bool(const json&)>& pred, double limitMs = 30000) {
+    for (double t = 0; t <= limitMs; t += 100) {
+        if (!mmtest::findNodes(app.state()["tree"], [&](const json& n) { return isFocused(n) && pred(n); })
+                 .empty()) {
+            app.key("space", "down");
+            app.key("space", "up");
+            return true;
+        }
+        app.wait(100);
+    }
+    return false;
+}
+
+std::function<bool(const json&)> named(const std::string& name) {
+    return [name](const json& n) { return n["fields"].value("name", "") == name; };
 }
 
 json nodeWith(const json& tree, const std::function<bool(const json&)>& pred) {
@@ -69,7 +120,8 @@ class WayPlayer {
     Outcome playLevelOne(const mm::ModeInfo& mode) {
         app_.rt().scenes().gotoScene(mode.chooser);
         EXPECT_TRUE(player_.waitForScene(mode.chooser));
-        EXPECT_TRUE(mmtest::tapWhere(app_, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
+        EXPECT_TRUE(chooseAt(app_.rt().now() + 1000,
+                             [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
         EXPECT_TRUE(player_.waitForScene(mode.play));
         for (int visit = 1; visit <= 10; ++visit) {
             SCOPED_TRACE("visit " + std::to_string(visit));
@@ -84,12 +136,9 @@ class WayPlayer {
                 waitUntil(start);
             }
             if (visit == 10) break;
-            waitUntil(start + 3000);
+            waitUntil(start + 2500);
             noteFlyingAnimals();
-            json button = DragMatchPlayer::named(app_.state()["tree"], "nextButton").value_or(json());
-            EXPECT_FALSE(button.is_null());
-            if (button.is_null()) break;
-            app_.cmd(tapCmd(button));
+            EXPECT_TRUE(chooseAt(start + 3000, named("nextButton")));
             EXPECT_TRUE(player_.waitForScene(visit % 2 ? mode.twin : mode.play));
         }
         Outcome out;
@@ -118,10 +167,33 @@ class WayPlayer {
         auto tile = std::find_if(tiles.begin(), tiles.end(),
                                  [&](const json& t) { return t["fields"]["value"] == value; });
         if (tile == tiles.end()) return false;
-        app_.cmd(tapCmd(*tile));
-        app_.cmd(tapCmd(*slot));
+        if (way_ == Way::Keys) {
+            const int id = (*tile)["fields"]["id"];
+            auto isTile = [id](const json& n) {
+                return n["fields"].value("id", 0) == id && n["fields"].contains("value") &&
+                       !n["fields"].contains("belongTo");
+            };
+            auto isSlot = [card](const json& n) { return n["fields"].value("belongTo", "") == card; };
+            if (!chooseByKeys(app_, isTile) || !chooseByKeys(app_, isSlot)) return false;
+        } else {
+            app_.cmd(tapCmd(*tile));
+            app_.cmd(tapCmd(*slot));
+        }
         app_.wait(100);
         return !DragMatchPlayer::slotOf(app_.state()["tree"], card);
+    }
+
+    // Chooses the node at the game time `at`, by a tap or by Enter (the ring brought to it
+    // before): a scene changes at the same time whichever way, and so draws the same numbers.
+    bool chooseAt(double at, const std::function<bool(const json&)>& pred) {
+        if (way_ == Way::Keys) {
+            if (!focusByKeys(app_, pred)) return false;
+            waitUntil(at);
+            pressEnter(app_);
+            return true;
+        }
+        waitUntil(at);
+        return mmtest::tapWhere(app_, pred);
     }
 
     // Flying animals seen in the states read at the visits' steps.
@@ -143,11 +215,11 @@ class WayPlayer {
 
 class EveryWay : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(EveryWay, ALevelByTapsAloneEndsAsByDrags) {
+TEST_P(EveryWay, ALevelByTapsAloneOrKeysAloneEndsAsByDrags) {
     FixedClock clock;
     const mm::ModeInfo& mode = *mm::modeByMode(GetParam());
     std::optional<Outcome> byDrags;
-    for (Way way : {Way::Drag, Way::Taps}) {
+    for (Way way : {Way::Drag, Way::Taps, Way::Keys}) {
         SCOPED_TRACE(wayName(way));
         TestApp app;
         Outcome out = WayPlayer(app, way).playLevelOne(mode);
@@ -172,6 +244,92 @@ INSTANTIATE_TEST_SUITE_P(FiveModes, EveryWay,
                              name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
                              return name;
                          });
+
+// A level of each tap mode by keys alone: Tab to the level's tile, to the number that counts
+// the animals and to the next button, Enter to choose.
+class TapModeByKeys : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TapModeByKeys, ALevelFromItsTileToItsStars) {
+    const mm::ModeInfo& mode = *mm::modeByMode(GetParam());
+    TestApp app;
+    DragMatchPlayer scenes{[&](const std::string& c) { return app.cmd(c); }};
+    mmtest::TapPlayer answers{[&](const std::string& c) { return app.cmd(c); }};
+    app.rt().scenes().gotoScene(mode.chooser);
+    ASSERT_TRUE(scenes.waitForScene(mode.chooser));
+    ASSERT_TRUE(chooseByKeys(app, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
+    ASSERT_TRUE(scenes.waitForScene(mode.play));
+    for (int visit = 1; visit <= 10; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        ASSERT_TRUE(answers.waitForAnswers());
+        int count = (*mmtest::TapPlayer::named(app.state()["tree"], "animalGrid"))["fields"]["value"];
+        ASSERT_TRUE(chooseByKeys(app, [count](const json& n) {
+            return n["type"] == "image" && n.value("touchable", false) && n["fields"].value("value", -1) == count &&
+                   n["fields"].contains("id");
+        }));
+        EXPECT_EQ(app.state()["score"]["levelCurrentScore"], visit % 10);
+        if (visit == 10) break;
+        app.wait(2500);
+        ASSERT_TRUE(chooseByKeys(app, named("nextButton")));
+        ASSERT_TRUE(scenes.waitForScene(visit % 2 ? mode.twin : mode.play));
+    }
+    json record = app.cmd("records")["records"]["zorblm_levels_" + mode.word];
+    EXPECT_EQ(record["starsOnLevel"][0], 3);
+    EXPECT_EQ(record["locked"][1], false);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoModes, TapModeByKeys, ::testing::Values(mm::COUNTING, mm::COMPARISON));
+
+// One switch: the ring moves on by itself, and Space chooses the level's tile, each tile and
+// its slot, and the next button, through a whole level.
+TEST(Scanning, ALevelByOneSwitch) {
+    mmtest::TestOptions o;
+    o.scan = true;
+    TestApp app(o);
+    const mm::ModeInfo& mode = *mm::modeByMode(mm::ADDITION);
+    DragMatchPlayer player{[&](const std::string& c) { return app.cmd(c); }};
+    app.rt().scenes().gotoScene(mode.chooser);
+    ASSERT_TRUE(player.waitForScene(mode.chooser));
+    // Without a key the ring moves on once a period.
+    const double period = engine::FocusRing::SCAN_PERIOD_MS;
+    app.wait(2 * period);
+    auto ringOn = [&] {
+        auto f = mmtest::findNodes(app.state()["tree"], isFocused);
+        return f.empty() ? json() : json(mmtest::centreOf(f[0]));
+    };
+    json first = ringOn();
+    ASSERT_FALSE(first.is_null()) << "the ring shows itself";
+    app.wait(period - 100);
+    EXPECT_EQ(ringOn(), first) << "and stays a period";
+    app.wait(100);
+    EXPECT_NE(ringOn(), first) << "then moves on";
+    ASSERT_TRUE(chooseByScanning(app, [](const json& n) { return n["fields"].value("levelNum", 0) == 1; }));
+    ASSERT_TRUE(player.waitForScene(mode.play));
+    for (int visit = 1; visit <= 10; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        ASSERT_TRUE(player.waitForTray());
+        for (const char* card : {"G2", "G1"}) {
+            json tree = app.state()["tree"];
+            int value = (*DragMatchPlayer::slotOf(tree, card))["fields"]["value"];
+            int id = 0;
+            for (auto& t : DragMatchPlayer::tiles(tree))
+                if (t["fields"]["value"] == value) id = t["fields"]["id"];
+            ASSERT_TRUE(chooseByScanning(app, [id](const json& n) {
+                return n["fields"].value("id", 0) == id && n["fields"].contains("value") &&
+                       !n["fields"].contains("belongTo");
+            }));
+            ASSERT_TRUE(chooseByScanning(
+                app, [card](const json& n) { return n["fields"].value("belongTo", "") == card; }));
+            app.wait(100);
+            ASSERT_FALSE(DragMatchPlayer::slotOf(app.state()["tree"], card));
+        }
+        if (visit == 10) break;
+        ASSERT_TRUE(chooseByScanning(app, named("nextButton")));
+        ASSERT_TRUE(player.waitForScene(visit % 2 ? mode.twin : mode.play));
+    }
+    json record = app.cmd("records")["records"]["zorblm_levels_addition"];
+    EXPECT_EQ(record["starsOnLevel"][0], 3);
+    EXPECT_EQ(record["locked"][1], false);
+}
 
 // Calm motion changes no level: the same seed plays the same exercises to the same records,
 // byte for byte, and to the same history, and no flying animal is ever made.
