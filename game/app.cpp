@@ -74,6 +74,9 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     muteBackgroundMusic = opts_.noMusic;
     calmMotion = opts_.calm;
     runtime_->focusRing().setScanning(opts_.scan);
+    // Every target a finger can hit, however small the screen draws it.
+    runtime_->input().setMinTargetUnits(
+        [r = runtime_.get()] { return engine::Input::MIN_TARGET_POINTS / r->pointsPerUnit(); });
     myScore = MyScore{};
     // The level managers are made when first needed; none of an earlier run carries over.
     resetLevelManagers();

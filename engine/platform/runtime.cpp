@@ -336,6 +336,15 @@ void Runtime::layOutAgainIfDue() {
     if (s && s->layOutAgain()) scenes_->gotoScene(s->name());
 }
 
+double Runtime::pointsPerUnit() const {
+    int w = screenW_, h = screenH_;
+    // A window's points are what a finger and the page measure (CSS pixels in a browser),
+    // which a high-density screen draws with more pixels.
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    const double s = Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT).scale;
+    return s > 0 ? s : 1;
+}
+
 double Runtime::screenOriginX() const {
     Letterbox lb = Letterbox::fit(screenW_, screenH_, CONTENT_WIDTH, CONTENT_HEIGHT);
     return lb.offsetX == 0 ? 0.0 : -lb.offsetX / lb.scale;

@@ -90,6 +90,8 @@ public:
     int screenHeight() const { return screenH_; }
     // The visible area in content units at the current screen size.
     Bounds visibleArea() const;
+    // The screen's points (a window's, which a browser counts in CSS pixels) per content unit.
+    double pointsPerUnit() const;
     // A new screen size, from the window's events or a test. The scene on show keeps the
     // layout it was made for, with everything outside the area it was made for clipped
     // away, until the next layout is taken; a scene that can be made again at once

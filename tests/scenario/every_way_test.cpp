@@ -15,6 +15,8 @@
 #include "app/mode_info.h"
 #include "app/scene_names.h"
 #include "components/butterfly_creator.h"
+#include "engine/input/focus.h"
+#include "engine/input/input.h"
 #include "modes/addition/addition.h"
 #include "modes/comparison/comparison_scene.h"
 #include "modes/counting/counting_scene.h"
@@ -330,6 +332,72 @@ TEST(Scanning, ALevelByOneSwitch) {
     EXPECT_EQ(record["starsOnLevel"][0], 3);
     EXPECT_EQ(record["locked"][1], false);
 }
+
+// Everything a child can tap, decorations too: shown, its centre on the screen.
+void collectTargets(const engine::ObjPtr& o, const engine::Bounds& screen, std::vector<engine::ObjPtr>& out) {
+    if (!o->isVisible || o->alpha <= 0) return;
+    if (engine::FocusRing::isTarget(*o) && o->kind() != engine::Kind::Group) {
+        engine::Bounds b = o->stageBounds();
+        engine::Point c{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+        if (!b.empty && screen.contains(c)) out.push_back(o);
+    }
+    if (o->kind() == engine::Kind::Group)
+        for (auto& c : static_cast<engine::Group&>(*o).children()) collectTargets(c, screen, out);
+}
+
+// Every target is at least 48 points a side where it takes touches, and takes them there:
+// a touch just inside each edge of its touch area reaches it.
+void expectTargetsLargeEnough(TestApp& app, const std::string& where) {
+    SCOPED_TRACE(where);
+    engine::Runtime& r = app.rt();
+    std::vector<engine::ObjPtr> targets;
+    collectTargets(r.stage().shared_from_this(), r.visibleArea(), targets);
+    EXPECT_FALSE(targets.empty());
+    const double points = r.pointsPerUnit();
+    for (auto& t : targets) {
+        engine::Bounds area = engine::Input::touchArea(*t);
+        std::string name = t->kind() == engine::Kind::Image ? static_cast<engine::Image&>(*t).file()
+                           : t->kind() == engine::Kind::Button
+                               ? static_cast<engine::Button&>(*t).options().defaultFile
+                               : engine::kindName(t->kind());
+        EXPECT_GE(area.width() * points, 48 - 1e-6) << name;
+        EXPECT_GE(area.height() * points, 48 - 1e-6) << name;
+        const double cx = (area.xMin + area.xMax) / 2, cy = (area.yMin + area.yMax) / 2;
+        for (engine::Point p : {engine::Point{area.xMin + 0.5, cy}, engine::Point{area.xMax - 0.5, cy},
+                                engine::Point{cx, area.yMin + 0.5}, engine::Point{cx, area.yMax - 0.5}}) {
+            auto hit = engine::Input::hitCandidates(r.stage(), p.x, p.y, t->hasTapListeners());
+            EXPECT_NE(std::find(hit.begin(), hit.end(), t), hit.end()) << name << " at " << p.x << ", " << p.y;
+        }
+    }
+}
+
+class TargetSizes : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(TargetSizes, EveryTargetOfEveryScene) {
+    auto [w, h] = GetParam();
+    TestApp app(mmtest::screenOf(w, h));
+    DragMatchPlayer player{[&](const std::string& c) { return app.cmd(c); }};
+    for (const std::string& scene : mm::allSceneNames()) {
+        app.rt().scenes().gotoScene(scene);
+        ASSERT_TRUE(player.waitForScene(scene));
+        app.wait(4000);  // the exercise in place, the animals flying
+        expectTargetsLargeEnough(app, scene);
+    }
+    // The ways on after a solved pair: the smiley and the next button.
+    app.rt().scenes().gotoScene("scene_addition");
+    ASSERT_TRUE(player.waitForScene("scene_addition"));
+    ASSERT_TRUE(player.waitForTray());
+    ASSERT_TRUE(player.solvePair());
+    app.wait(3000);
+    ASSERT_TRUE(DragMatchPlayer::named(app.state()["tree"], "nextButton"));
+    expectTargetsLargeEnough(app, "scene_addition solved");
+}
+
+INSTANTIATE_TEST_SUITE_P(TabletAndPhone, TargetSizes,
+                         ::testing::Values(std::pair{1024, 768}, std::pair{844, 390}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 // Calm motion changes no level: the same seed plays the same exercises to the same records,
 // byte for byte, and to the same history, and no flying animal is ever made.
