@@ -84,16 +84,20 @@ void DragMatchScene::createExercises() {
         // Bodies sit on what the child sees, so the box needs no offset for the card's travel.
         rt().physics().addBody(slot, engine::BodyType::Dynamic,
                                {slot->width() / 6, slot->height() / 6, 0, 0});
-        engine::Guard alive = guard();
-        std::weak_ptr<engine::DisplayObject> weakSlot = slot;
-        slot->addTapListener([this, alive, weakSlot](engine::TapEvent&) {
-            auto s = weakSlot.lock();
-            if (alive.expired() || !s) return false;
-            onSlotTap(*s);
-            return true;
-        });
+        onTap(slot, &DragMatchScene::onSlotTap);
         slots_.push_back({slot, i});
     }
+}
+
+void DragMatchScene::onTap(const engine::ObjPtr& obj, void (DragMatchScene::*handler)(engine::DisplayObject&)) {
+    engine::Guard alive = guard();
+    std::weak_ptr<engine::DisplayObject> weak = obj;
+    obj->addTapListener([this, alive, weak, handler](engine::TapEvent&) {
+        auto o = weak.lock();
+        if (alive.expired() || !o) return false;
+        (this->*handler)(*o);
+        return true;
+    });
 }
 
 void DragMatchScene::createAnswerTray() {
@@ -128,13 +132,7 @@ void DragMatchScene::createAnswerTray() {
             [this, alive](engine::DisplayObject& o) {
                 if (!alive.expired()) onTileDragEnd(o);
             });
-        std::weak_ptr<engine::DisplayObject> weakTile = tile;
-        tile->addTapListener([this, alive, weakTile](engine::TapEvent&) {
-            auto t = weakTile.lock();
-            if (alive.expired() || !t) return false;
-            onTileTap(*t);
-            return true;
-        });
+        onTap(tile, &DragMatchScene::onTileTap);
         rt().physics().addBody(tile, engine::BodyType::Dynamic, box);
         tile->fields.id = int(n);
         tile->fields.value = value;
@@ -233,7 +231,7 @@ void DragMatchScene::putBackLifted() {
     }
 }
 
-void DragMatchScene::onSlotTap(const engine::DisplayObject& slot) {
+void DragMatchScene::onSlotTap(engine::DisplayObject& slot) {
     auto o = lifted_.lock();
     if (!o) return;
     lifted_ = {};

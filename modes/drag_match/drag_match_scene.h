@@ -99,7 +99,9 @@ class DragMatchScene : public engine::Scene {
     void onTileDragBegin(engine::DisplayObject& tile);
     void onTileDragEnd(engine::DisplayObject& tile);
     void onTileTap(engine::DisplayObject& tile);
-    void onSlotTap(const engine::DisplayObject& slot);
+    void onSlotTap(engine::DisplayObject& slot);
+    // A tap on the object, while the scene lives, goes to the handler.
+    void onTap(const engine::ObjPtr& obj, void (DragMatchScene::*handler)(engine::DisplayObject&));
     void putBackLifted();
     void placeNumberInCard(const Slot& slot, int value);
     void checkAnswer(const Tile& tile);
