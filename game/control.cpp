@@ -78,7 +78,8 @@ json dumpTree(const engine::DisplayObject& o) {
     j["visible"] = o.isVisible;
     j["fields"] = fieldsJson(o.fields);
     j["touchable"] = o.hasTouchListeners() || o.hasTapListeners();
-    if (engine::Runtime::exists() && engine::Runtime::current().focusRing().focused() == &o) j["focused"] = true;
+    if (engine::Runtime::exists() && engine::Runtime::current().focusRing().focused() == &o)
+        j["focused"] = true;
     if (engine::FocusRing::isTarget(o)) {
         // Where it takes touches: a small target's area is larger than its picture.
         engine::Bounds t = engine::Input::touchArea(o);

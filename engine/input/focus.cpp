@@ -237,8 +237,8 @@ void FocusRing::drawRing() {
         double x0 = b.xMin - RING_GAP - grow, y0 = b.yMin - RING_GAP - grow;
         double x1 = b.xMax + RING_GAP + grow, y1 = b.yMax + RING_GAP + grow;
         double w = x1 - x0, h = y1 - y0;
-        const double rect[4][4] = {{x0, y0, w, width}, {x0, y1 - width, w, width},
-                                   {x0, y0, width, h}, {x1 - width, y0, width, h}};
+        const double rect[4][4] = {
+            {x0, y0, w, width}, {x0, y1 - width, w, width}, {x0, y0, width, h}, {x1 - width, y0, width, h}};
         for (int k = 0; k < 4; ++k) {
             auto& bar = *ring_->child(i + k);
             bar.x = rect[k][0];

@@ -27,8 +27,8 @@ class FocusRing {
     struct Context {
         Group* stage = nullptr;
         Input* input = nullptr;
-        std::function<Bounds()> screen;        // the visible area, in content units
-        std::function<bool()> inputBlocked;    // a scene change runs: no choice now
+        std::function<Bounds()> screen;      // the visible area, in content units
+        std::function<bool()> inputBlocked;  // a scene change runs: no choice now
     };
     explicit FocusRing(Context c);
     ~FocusRing();

@@ -33,7 +33,8 @@ bool collect(const std::shared_ptr<DisplayObject>& o, const Affine& parentToStag
     if (o->kind() == Kind::Group) {
         auto& g = static_cast<Group&>(*o);
         const auto& kids = g.children();  // the walk runs no listener: the tree holds still
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) hit = collect(*it, m, p, taps, out, near) || hit;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            hit = collect(*it, m, p, taps, out, near) || hit;
     } else {
         if (o->kind() == Kind::Button) {
             auto& b = static_cast<Group&>(*o);
@@ -90,7 +91,8 @@ std::vector<std::shared_ptr<DisplayObject>> Input::hitCandidates(Group& stage, d
     std::vector<std::shared_ptr<DisplayObject>> out;
     std::vector<Near> near;
     collect(stage.shared_from_this(), Affine{}, {x, y}, taps, out, near);
-    std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    std::stable_sort(near.begin(), near.end(),
+                     [](const Near& a, const Near& b) { return a.distance < b.distance; });
     for (auto& n : near) out.push_back(n.obj);
     return out;
 }

@@ -89,7 +89,8 @@ void DragMatchScene::createExercises() {
     }
 }
 
-void DragMatchScene::onTap(const engine::ObjPtr& obj, void (DragMatchScene::*handler)(engine::DisplayObject&)) {
+void DragMatchScene::onTap(const engine::ObjPtr& obj,
+                           void (DragMatchScene::*handler)(engine::DisplayObject&)) {
     engine::Guard alive = guard();
     std::weak_ptr<engine::DisplayObject> weak = obj;
     obj->addTapListener([this, alive, weak, handler](engine::TapEvent&) {

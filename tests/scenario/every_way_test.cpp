@@ -59,8 +59,9 @@ bool focusByKeys(TestApp& app, const std::function<bool(const json&)>& pred, int
     for (int i = 0; i < presses; ++i) {
         app.key("tab", "down");
         app.key("tab", "up");
-        if (!mmtest::findNodes(app.state()["tree"], [&](const json& n) { return isFocused(n) && pred(n); })
-                 .empty())
+        if (!mmtest::findNodes(app.state()["tree"], [&](const json& n) {
+                 return isFocused(n) && pred(n);
+             }).empty())
             return true;
     }
     return false;
@@ -82,8 +83,9 @@ bool chooseByKeys(TestApp& app, const std::function<bool(const json&)>& pred) {
 // switch (Space); false when it did not come within `limitMs`.
 bool chooseByScanning(TestApp& app, const std::function<bool(const json&)>& pred, double limitMs = 30000) {
     for (double t = 0; t <= limitMs; t += 100) {
-        if (!mmtest::findNodes(app.state()["tree"], [&](const json& n) { return isFocused(n) && pred(n); })
-                 .empty()) {
+        if (!mmtest::findNodes(app.state()["tree"], [&](const json& n) {
+                 return isFocused(n) && pred(n);
+             }).empty()) {
             app.key("space", "down");
             app.key("space", "up");
             return true;
@@ -265,8 +267,8 @@ TEST_P(TapModeByKeys, ALevelFromItsTileToItsStars) {
         ASSERT_TRUE(answers.waitForAnswers());
         int count = (*mmtest::TapPlayer::named(app.state()["tree"], "animalGrid"))["fields"]["value"];
         ASSERT_TRUE(chooseByKeys(app, [count](const json& n) {
-            return n["type"] == "image" && n.value("touchable", false) && n["fields"].value("value", -1) == count &&
-                   n["fields"].contains("id");
+            return n["type"] == "image" && n.value("touchable", false) &&
+                   n["fields"].value("value", -1) == count && n["fields"].contains("id");
         }));
         EXPECT_EQ(app.state()["score"]["levelCurrentScore"], visit % 10);
         if (visit == 10) break;
@@ -366,7 +368,8 @@ void expectTargetsLargeEnough(TestApp& app, const std::string& where) {
         for (engine::Point p : {engine::Point{area.xMin + 0.5, cy}, engine::Point{area.xMax - 0.5, cy},
                                 engine::Point{cx, area.yMin + 0.5}, engine::Point{cx, area.yMax - 0.5}}) {
             auto hit = engine::Input::hitCandidates(r.stage(), p.x, p.y, t->hasTapListeners());
-            EXPECT_NE(std::find(hit.begin(), hit.end(), t), hit.end()) << name << " at " << p.x << ", " << p.y;
+            EXPECT_NE(std::find(hit.begin(), hit.end(), t), hit.end())
+                << name << " at " << p.x << ", " << p.y;
         }
     }
 }
@@ -396,7 +399,8 @@ TEST_P(TargetSizes, EveryTargetOfEveryScene) {
 INSTANTIATE_TEST_SUITE_P(TabletAndPhone, TargetSizes,
                          ::testing::Values(std::pair{1024, 768}, std::pair{844, 390}),
                          [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
-                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
                          });
 
 // Calm motion changes no level: the same seed plays the same exercises to the same records,
@@ -415,7 +419,8 @@ TEST(CalmMotion, ALevelLeavesTheRecordsOfANormalRunAndNoAnimalFlies) {
         Outcome out = player.playLevelOne(mode);
         EXPECT_EQ(out.record["starsOnLevel"][0], 3);
         records[calm] = app.cmd("records")["records"].dump();
-        for (auto& unit : mm::history::read(app.rt().store())) history[calm].push_back(mm::history::toJson(unit));
+        for (auto& unit : mm::history::read(app.rt().store()))
+            history[calm].push_back(mm::history::toJson(unit));
         if (calm)
             EXPECT_EQ(player.flyingAnimals, 0);
         else
@@ -440,14 +445,15 @@ TEST(TapToPlace, AWrongSlotSendsTheTileHomeAndASecondTapPutsItBack) {
     json other = *DragMatchPlayer::slotOf(tree, "G1");
     json tile;
     for (auto& t : DragMatchPlayer::tiles(tree))
-        if (t["fields"]["value"] != slot["fields"]["value"] && t["fields"]["value"] != other["fields"]["value"])
+        if (t["fields"]["value"] != slot["fields"]["value"] &&
+            t["fields"]["value"] != other["fields"]["value"])
             tile = t;
     ASSERT_FALSE(tile.is_null()) << "the tray offers a number that fits neither card";
     const int id = tile["fields"]["id"];
     auto tileNow = [&] {
         return nodeWith(app.state()["tree"], [&](const json& n) {
-            return n.value("touchable", false) && n["fields"].value("id", 0) == id && !n["fields"].contains("belongTo") &&
-                   !n["fields"].contains("speed");
+            return n.value("touchable", false) && n["fields"].value("id", 0) == id &&
+                   !n["fields"].contains("belongTo") && !n["fields"].contains("speed");
         });
     };
     const double rest = tile["xScale"];
