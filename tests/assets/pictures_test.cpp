@@ -353,7 +353,6 @@ TEST(Pictures, ComparisonNumbersStandOutOnTheirButtons) {
     }
 }
 
-
 // Right and wrong are told by shape as well as by colour: the green button carries a tick and
 // the red one a cross on a white badge at its rim, the yellow one none. Where the cross's
 // upper left arm runs the tick leaves the badge white; each is marked where its own strokes run.
@@ -364,7 +363,7 @@ TEST(Pictures, TheComparisonsRightAndWrongCarryATickAndACross) {
     struct Case {
         const char* file;
         bool badge, upperLeftMarked;
-        int markDy;  // a point of the mark below the badge's centre: the tick's long stroke, the cross's middle
+        int markDy;  // below the badge's centre: the tick's long stroke, the cross's middle
     } cases[] = {{"images/button_round_green_T.png", true, false, 10},
                  {"images/button_round_red_T.png", true, true, 0},
                  {"images/button_round_yellow_T.png", false, false, 0}};
