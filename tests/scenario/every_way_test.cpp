@@ -1,7 +1,9 @@
 // The other ways into the game, headless and seeded, through the control mode: a
-// drag-and-match level played by taps alone comes out as by drags (hearts, stars,
-// history); a tap on a wrong slot sends the tile home, a second tap on a lifted tile puts
-// it back.
+// drag-and-match level played by taps alone or by keys alone comes out as by drags (hearts,
+// stars, history); a tap on a wrong slot sends the tile home, a second tap on a lifted tile
+// puts it back; a tap mode's level by keys alone; a level by one switch; every target of
+// every scene at least 48 points where it takes touches, on a tablet and on a phone; and
+// calm motion, which flies no animal and leaves the records of a normal run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
