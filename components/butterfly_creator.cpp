@@ -11,7 +11,9 @@ namespace mm {
 FlyingAnimals::FlyingAnimals(double periodMs)
     : group_(engine::newGroup()),
       period_(periodMs),
-      click_("audio/clickbutton.mp3") {}
+      click_("audio/clickbutton.mp3") {
+    group_->skipFocus = true;  // a tap may catch one; keys choose what plays
+}
 
 // A scene that forgot destroy() loses the animals with the component, as it would with it.
 FlyingAnimals::~FlyingAnimals() {
@@ -45,14 +47,15 @@ void FlyingAnimals::launch() {
         lo1 = 0;
         if (hi1 < lo1 && hi2 < lo2) return;  // no room to pass the counted animals by
     }
+    const int room1 = hi1 >= lo1 ? int(hi1 - lo1) + 1 : 0, room2 = hi2 >= lo2 ? int(hi2 - lo2) + 1 : 0;
+    const int at = mRandom(0, room1 + room2 - 1);
+    if (calmMotion) return;  // drawn all the same: the exercises after it stay as they were
     auto animal = engine::newImage(group_.get(), file);
     scaleObj(animal, scale);
     animal->fields.id = group_->numChildren();
     animal->alpha = ALPHA;
     animal->fields.speed = CROSSING_MS;
     animal->x = screenLeft - 100;
-    const int room1 = hi1 >= lo1 ? int(hi1 - lo1) + 1 : 0, room2 = hi2 >= lo2 ? int(hi2 - lo2) + 1 : 0;
-    const int at = mRandom(0, room1 + room2 - 1);
     animal->y = at < room1 ? lo1 + at : lo2 + (at - room1);
 
     engine::TweenParams cross;

@@ -166,7 +166,7 @@ void ExerciseCard::moveY(double y, double delayMs, std::function<void()> onCompl
     rt().tweens().cancel(yMove_);
     engine::TweenParams p;
     p.to.y = y;
-    p.time = MOVE_MS;
+    p.time = moveTime(MOVE_MS);
     p.delay = delayMs;
     p.guard = life_.guard();
     if (onComplete) p.onComplete = [fn = std::move(onComplete)](engine::DisplayObject&) { fn(); };

@@ -80,6 +80,11 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     profileName = opts_.profile;
     // A parent's choice from the command line; the menu's switch can still turn it on.
     muteBackgroundMusic = opts_.noMusic;
+    calmMotion = opts_.calm;
+    runtime_->focusRing().setScanning(opts_.scan);
+    // Every target a finger can hit, however small the screen draws it.
+    runtime_->input().setMinTargetUnits(
+        [r = runtime_.get()] { return engine::Input::MIN_TARGET_POINTS / r->pointsPerUnit(); });
     myScore = MyScore{};
     // The level managers are made when first needed; none of an earlier run carries over.
     resetLevelManagers();

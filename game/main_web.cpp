@@ -31,6 +31,12 @@ uint64_t gFrames = 0;
 // clang-format off
 EM_JS(int, mm_viewport_width, (), { return Math.max(1, Math.floor(window.innerWidth)); });
 EM_JS(int, mm_viewport_height, (), { return Math.max(1, Math.floor(window.innerHeight)); });
+// ?calm=1 or ?scan=1 in the page's address; calm also when the system asks for less motion.
+EM_JS(int, mm_page_asks, (const char* what), {
+    var name = UTF8ToString(what);
+    if (new URLSearchParams(location.search).get(name) === "1") return 1;
+    return name === "calm" && window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
 EM_JS(void, mm_page_event, (const char* what, const char* detail), {
     if (Module["mmEvent"]) Module["mmEvent"](UTF8ToString(what), UTF8ToString(detail));
 });
@@ -137,6 +143,8 @@ int main() {
     o.screenHeight = mm_viewport_height();
     o.screenGiven = true;
     o.renderer = engine::RendererRequest::Gpu;
+    o.calm = mm_page_asks("calm") != 0;
+    o.scan = mm_page_asks("scan") != 0;
     gApp = std::make_unique<mm::App>(o);
     if (const std::string& why = gApp->runtime().windowError(); !why.empty()) {
         mm_page_event("failed", why.c_str());

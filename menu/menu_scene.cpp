@@ -89,7 +89,7 @@ class MenuScene : public engine::Scene {
         view().insert(flying_->group());
         flying_->createAndMoveButterflies();
 
-        rockSun(SUN_SWING, SUN_FIRST_MS);
+        if (!calmMotion) rockSun(SUN_SWING, SUN_FIRST_MS);
         bobbing_ = TopDownImageMover::create(animalGroup_, ANIMAL_Y, ANIMAL_BOB);
         startMusic();
         createMusicSwitch();
@@ -181,6 +181,7 @@ class MenuScene : public engine::Scene {
         labelButton->x = b.x;
         labelButton->y = b.labelY;
         labelButton->fields.name = mode;
+        labelButton->skipFocus = true;  // the picture above it is the same choice
     }
 
     void createAnimals() {

@@ -50,6 +50,7 @@ engine::ObjPtr slidingButton(engine::Group& overlay, engine::Guard guard, const 
     engine::TweenParams p;
     p.to.x = toX;
     p.delay = playFrame::NEXT_SLIDE_DELAY_MS;
+    p.time = moveTime(p.time);
     p.guard = std::move(guard);
     rt().tweens().to(button, p);
     return button;

@@ -54,6 +54,7 @@ public:
     double alpha = 1;
     bool isVisible = true;
     bool isHitTestable = false;  // hit-test even when invisible or fully transparent
+    bool skipFocus = false;      // keys and switches pass it, and all it holds, by
     double anchorX = 0.5, anchorY = 0.5;
     ObjectFields fields;
 
@@ -258,6 +259,8 @@ public:
     bool hitLocal(Point local) const override;
     Bounds stageBounds() const override;
     bool pressed() const { return pressed_; }
+    // A button without one only shows itself (the hearts of the bar).
+    bool hasAction() const { return bool(opts_.onRelease) || bool(opts_.onPress); }
     const ButtonOptions& options() const { return opts_; }
     void setOnRelease(std::function<void(TouchEvent&)> fn) { opts_.onRelease = std::move(fn); }
     const std::string& currentFile() const;

@@ -354,5 +354,35 @@ TEST(Pictures, ComparisonNumbersStandOutOnTheirButtons) {
     }
 }
 
+// Right and wrong are told by shape as well as by colour: the green button carries a tick and
+// the red one a cross on a white badge at its rim, the yellow one none. Where the cross's
+// upper left arm runs the tick leaves the badge white; each is marked where its own strokes run.
+TEST(Pictures, TheComparisonsRightAndWrongCarryATickAndACross) {
+    // The badge's centre on the 250-pixel button: 0.72 of the rim's radius up and right.
+    const int bx = int(125 + 108 * 0.72), by = int(125 - 108 * 0.72);
+    auto white = [](const Rgba& p) { return p.a == 255 && p.r > 235 && p.g > 235 && p.b > 235; };
+    struct Case {
+        const char* file;
+        bool badge, upperLeftMarked;
+        int markDy;  // below the badge's centre: the tick's long stroke, the cross's middle
+    } cases[] = {{"images/button_round_green_T.png", true, false, 10},
+                 {"images/button_round_red_T.png", true, true, 0},
+                 {"images/button_round_yellow_T.png", false, false, 0}};
+    for (const auto& c : cases) {
+        SurfacePtr s = loadRgba(c.file);
+        ASSERT_TRUE(s) << c.file;
+        // The badge's white disc, read just inside its outline.
+        int whiteRim = 0;
+        for (int k = 0; k < 8; ++k) {
+            double a = k * 3.14159265 / 4;
+            whiteRim += white(pixel(s.get(), int(bx + 31 * std::cos(a)), int(by + 31 * std::sin(a))));
+        }
+        EXPECT_EQ(whiteRim == 8, c.badge) << c.file << ": " << whiteRim << " of 8 white";
+        if (!c.badge) continue;
+        EXPECT_EQ(!white(pixel(s.get(), bx - 12, by - 12)), c.upperLeftMarked) << c.file;
+        EXPECT_FALSE(white(pixel(s.get(), bx, by + c.markDy))) << c.file << ": the mark itself";
+    }
+}
+
 }  // namespace
 }  // namespace assettest

@@ -201,6 +201,60 @@ def stars_after(page, what):
         raise Failure("no three stars on level 1 after %s; the stored record: %s" % (what, record))
 
 
+def press_key(page, name, code):
+    for kind in ("rawKeyDown", "keyUp"):
+        page.d.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": kind, "key": name, "code": name, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code})
+
+
+def choose_by_keys(page, pred, what):
+    """Tab until the focus ring is on the node, then Enter."""
+    for _ in range(40):
+        press_key(page, "Tab", 9)
+        time.sleep(0.1)
+        if nodes(page.state()["tree"], lambda n: n.get("focused") and pred(n)):
+            press_key(page, "Enter", 13)
+            return
+    raise Failure("the focus ring never came to " + what)
+
+
+def play_level_by(page, way, shots):
+    """Addition level 1 from its chooser tile to the chooser again, by taps alone (a tap lifts
+    a tile, a tap on its slot drops it) or by keys alone."""
+    def choose(pred, what):
+        if way == "keys":
+            choose_by_keys(page, pred, what)
+        else:
+            page.tap_where(page.state(), pred, what)
+    choose(lambda n: n.get("fields", {}).get("levelNum") == 1, "addition level 1")
+    for visit in range(1, 11):
+        page.wait_scene(PLAY)
+        wait_tray(page)
+        for belong in ("G2", "G1"):
+            s = page.state()
+            value = [n for n in slots(s["tree"]) if n["fields"]["belongTo"] == belong][0]["fields"]["value"]
+            tile_id = [t for t in tiles(s["tree"]) if t["fields"]["value"] == value][-1]["fields"]["id"]
+            choose(lambda n: n.get("fields", {}).get("id") == tile_id and "value" in n["fields"] and
+                   "belongTo" not in n["fields"], "the tile of %s" % value)
+            if visit == 1 and belong == "G2":
+                time.sleep(0.3)
+                page.shot(shots, "addition-lifted-by-%s.png" % way)
+            choose(lambda n: n.get("fields", {}).get("belongTo") == belong, "slot " + belong)
+            page.wait("slot %s filled by %s" % (belong, way),
+                      lambda st: not [n for n in slots(st["tree"]) if n["fields"]["belongTo"] == belong], 5)
+        if visit < 10:
+            page.wait("heart %d by %s" % (visit, way), lambda st: st["score"]["levelCurrentHeart"] == visit, 5)
+            if way == "keys":
+                time.sleep(2.5)  # the buttons slide in
+                choose_by_keys(page, lambda n: n.get("fields", {}).get("name") == "nextButton", "the next button")
+            else:
+                press_when_still(page, "nextButton")
+            page.wait("the next visit", lambda st, v=visit: st.get("scene") == PLAY[v % 2] or
+                      st.get("transitioning", False), 10)
+    page.wait("the level's end by %s" % way, lambda st: st["score"]["levelCurrentHeart"] == 0, 10)
+    page.wait_scene(CHOOSER, 20)
+
+
 def open_menu(page, url):
     page.d.get(url)
     t0 = time.monotonic()
@@ -348,6 +402,9 @@ def main():
         page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
         s = page.wait_scene(CHOOSER)
         stars_after(page, "a reload right after the level")
+        # The same level by taps alone, then by keys alone: each plays it to its end.
+        for way in ("taps", "keys"):
+            play_level_by(page, way, args.shots)
 
         # The parents' report at #report, the same page as the desktop's.
         driver.get("about:blank")  # else only the address's fragment would change
