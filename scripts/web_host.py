@@ -22,20 +22,33 @@ ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 
 def compress(site):
     """NAME.br and NAME.gz beside each compressible file, where they are smaller."""
-    for dirpath, _, names in os.walk(site):
-        for name in names:
-            if not name.endswith(COMPRESSIBLE):
-                continue
-            path = os.path.join(dirpath, name)
-            with open(path, "rb") as f:
-                raw = f.read()
-            for data, ext in ((brotli.compress(raw, quality=11 if len(raw) < (4 << 20) else 9), ".br"),
-                              (gzip.compress(raw, 9, mtime=0), ".gz")):
-                if len(data) < len(raw):
-                    with open(path + ext, "wb") as f:
-                        f.write(data)
-                elif os.path.exists(path + ext):
-                    os.remove(path + ext)
+    compress_files(os.path.join(d, n) for d, _, names in os.walk(site) for n in names if n.endswith(COMPRESSIBLE))
+
+
+def compress_files(paths):
+    for path in paths:
+        with open(path, "rb") as f:
+            raw = f.read()
+        for data, ext in ((brotli.compress(raw, quality=11 if len(raw) < (4 << 20) else 9), ".br"),
+                          (gzip.compress(raw, 9, mtime=0), ".gz")):
+            if len(data) < len(raw):
+                with open(path + ext, "wb") as f:
+                    f.write(data)
+            elif os.path.exists(path + ext):
+                os.remove(path + ext)
+
+
+class Counted:
+    """The bytes a connection sends: the figures of what went over the wire."""
+    def __init__(self, out, tally):
+        self.out, self.tally = out, tally
+
+    def write(self, b):
+        self.tally["bytes"] += len(b)
+        return self.out.write(b)
+
+    def __getattr__(self, name):
+        return getattr(self.out, name)
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -45,6 +58,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
                              ".js": "text/javascript", ".data": "application/octet-stream"})
+
+    tally = {"bytes": 0}
+
+    def setup(self):
+        super().setup()
+        self.wfile = Counted(self.wfile, self.tally)
 
     def log_message(self, *args):
         pass
@@ -81,9 +100,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 def serve(site, port=0, cache_control=None):
     """A server on 127.0.0.1 in a thread of its own; port 0 takes a free one."""
-    handler = type("SiteHandler", (Handler,), {"cache_control": dict(Handler.cache_control, **(cache_control or {}))})
+    handler = type("SiteHandler", (Handler,), {"cache_control": dict(Handler.cache_control, **(cache_control or {})),
+                                               "tally": {"bytes": 0}})
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(handler, directory=site))
     threading.Thread(target=server.serve_forever, daemon=True).start()
+    server.tally = handler.tally
     return server
 
 

@@ -38,19 +38,22 @@
     }
     bar.style.width = want ? Math.min(100, (100 * have) / want).toFixed(1) + "%" : "0";
   }
+  // Counted on a copy of the stream, so that the WebAssembly itself compiles as it comes.
   function fetchCounted(name) {
     return fetch(name, { credentials: "same-origin" }).then((r) => {
       if (!r.ok) throw new Error(name + ": " + r.status);
       got[name] = { have: 0, want: Number(r.headers.get("Content-Length")) || 0 };
-      if (!r.body || !window.TransformStream) return r;
-      const counted = r.body.pipeThrough(new TransformStream({
-        transform(chunk, out) {
-          got[name].have += chunk.byteLength;
+      if (r.body) {
+        const reader = r.clone().body.getReader();
+        const count = () => reader.read().then((part) => {
+          if (part.done) return;
+          got[name].have += part.value.byteLength;
           drawProgress();
-          out.enqueue(chunk);
-        },
-      }));
-      return new Response(counted, { headers: { "Content-Type": r.headers.get("Content-Type") || "" } });
+          return count();
+        });
+        count().catch(() => {});
+      }
+      return r;
     });
   }
   const wasmResponse = fetchCounted("mathmeadow.wasm");
