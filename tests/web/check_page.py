@@ -287,6 +287,32 @@ def deploy_changed(site):
     return "mathmeadow-0123456789abcdef"
 
 
+def on_the_wire(site, w, h, mbit, profile):
+    """A first and a repeat visit over a phone's link: bytes the server sent, first frames."""
+    server = web_host.serve(site)
+    url = "http://localhost:%d/" % server.server_address[1]
+    d = chromium(profile, w, h)
+    try:
+        d.execute_cdp_cmd("Network.enable", {})
+        d.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 40, "downloadThroughput": mbit * 1e6 / 8, "uploadThroughput": mbit * 1e6 / 8})
+        page = Page(d)
+        out = {}
+        for visit in ("first", "repeat"):
+            before = server.tally["bytes"]
+            open_menu(page, url)
+            out[visit + "_frame_s"] = round(d.execute_script("return Module.mmShownAt / 1000;"), 3)
+            # The offline copy made (the first visit's last bytes), or checked for a newer one.
+            d.execute_script("return navigator.serviceWorker.ready.then(() => true);")
+            time.sleep(1)
+            out[visit + "_bytes"] = server.tally["bytes"] - before
+        return out
+    finally:
+        d.quit()
+        server.shutdown()
+        server.server_close()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("site")
@@ -522,6 +548,16 @@ def main():
         driver.quit()
         server.shutdown()
         shutil.rmtree(work, ignore_errors=True)
+    # On a phone's link (40 ms each way): what the first visit costs, and how soon a first and
+    # a repeat visit show the menu.
+    work = tempfile.mkdtemp(prefix="mathmeadow-web-")
+    try:
+        for mbit in (10, 2):
+            figures["link_%d_mbit" % mbit] = on_the_wire(args.site, w, h, mbit, os.path.join(work, str(mbit)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    first = figures["link_10_mbit"]["first_bytes"]
+    check(first <= 6 << 20, "the first visit costs %.2f MiB on the wire (at most 6)" % (first / 1048576))
     print("web check: passed " + json.dumps(figures))
     if args.figures:
         with open(args.figures, "w") as f:
