@@ -196,5 +196,7 @@ int main() {
     // 0: called at each of the browser's animation frames (step keeps to the game's rate);
     // false: main returns and the page keeps running.
     emscripten_set_main_loop(step, 0, false);
+    // Every second animation frame only (a 60 Hz screen's 30): the page wakes half as often.
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 2);
     return 0;
 }

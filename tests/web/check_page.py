@@ -476,6 +476,23 @@ def main():
         s = page.wait_scene(MENU, 30)
         stars_on_chooser(page, s, "the two others closed")
 
+        # Back on the menu ends the game: a picture of a play button, no words, and a tap on
+        # it plays again.
+        driver.back()
+        end = time.monotonic() + 10
+        while cover(page) != "again" and time.monotonic() < end:
+            time.sleep(0.1)
+        check(cover(page) == "again", "the play-again picture after back on the menu (cover %s)" % cover(page))
+        check(driver.execute_script("return document.body.innerText.trim();") == "",
+              "no words on the play-again picture")
+        x, y = driver.execute_script(
+            "const r = document.querySelector('#again button').getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];")
+        page.touch("touchStart", [(x, y)])
+        time.sleep(0.05)
+        page.touch("touchEnd", [])
+        page.wait_scene(MENU, 30)
+
         # 4. The browser ended and started again: the stars are still there.
         driver.quit()
         driver = chromium(profile, w, h)
