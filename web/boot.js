@@ -284,8 +284,11 @@
     window.addEventListener(type, wakeSound, { capture: true, passive: true });
 
   // The browser's back button is the game's back key: one entry of the history stays ahead.
+  // The entry is this document's own: after a reload the one it stands on was made by the page
+  // before, and the entry behind that would load the page again rather than be a back key.
+  const doc = Math.random().toString(36).slice(2);
   function armBack() {
-    if (!history.state || !history.state.mathmeadow) history.pushState({ mathmeadow: true }, "");
+    if (!history.state || history.state.mathmeadow !== doc) history.pushState({ mathmeadow: doc }, "");
   }
   window.addEventListener("popstate", () => {
     if (location.hash === "#report") return;

@@ -479,6 +479,8 @@ def main():
         # Back on the menu ends the game: a picture of a play button, no words, and a tap on
         # it plays again.
         driver.back()
+        page.wait_scene(MENU, 10)
+        driver.back()
         end = time.monotonic() + 10
         while cover(page) != "again" and time.monotonic() < end:
             time.sleep(0.1)
