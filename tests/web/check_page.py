@@ -562,6 +562,50 @@ def main():
         kept = [f for f in driver.execute_script("return Module.FS.readdir('/data');")
                 if f.startswith("zorblm_levels_addition.json.corrupt-")]
         check(kept, "the damaged record is kept aside")
+
+        # A record another tab stored since this one read it is never overwritten: this tab's
+        # next store leaves it and stops, showing the game open elsewhere.
+        stored = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const path = '/data/mathmeadow-check.json';
+            const entry = () => new Promise((got) => Module.IDBFS.getDB('/data', (err, db) => {
+              db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(path).onsuccess =
+                (e) => got(e.target.result);
+            }));
+            Module.FS.writeFile(path, 'this tab, first');
+            Module.mmPersist().then(entry).then((first) => new Promise((put) => {
+              Module.IDBFS.getDB('/data', (err, db) => {
+                const tx = db.transaction(['FILE_DATA'], 'readwrite');
+                first.timestamp = new Date(first.timestamp.getTime() + 60000);
+                first.contents = new TextEncoder().encode('another tab');
+                tx.objectStore('FILE_DATA').put(first, path);
+                tx.oncomplete = put;
+              });
+            })).then(() => {
+              Module.FS.writeFile(path, 'this tab, stale');
+              return Module.mmPersist();
+            }).then(entry).then((e) => done(new TextDecoder().decode(e.contents)));""")
+        check(stored == "another tab", "a newer record kept: %r" % stored)
+        wait_elsewhere(page, "a tab whose record another tab stored since")
+
+        # Where the browser has no Web Locks the page keeps one player all the same.
+        driver.get("about:blank")
+        handles = []
+        for n in range(2):
+            if n:
+                driver.switch_to.new_window("tab")
+            emulate(driver, w, h)
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                   {"source": "delete Navigator.prototype.locks;"})
+            driver.get(url)
+            handles.append(driver.current_window_handle)
+            if n == 0:
+                page.wait_scene(MENU, 30)
+        wait_elsewhere(page, "a second tab without Web Locks")
+        tap_here(page)
+        page.wait_scene(MENU, 30)
+        driver.switch_to.window(handles[0])
+        wait_elsewhere(page, "the first tab without Web Locks, once the second took over")
         figures["gzip_bytes"] = gzip_bytes(args.site)
     finally:
         driver.quit()
