@@ -52,9 +52,9 @@ class Counted:
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
-    # What a static host sends: the page and its worker checked at each load, the rest kept
-    # for ten minutes.
-    cache_control = {"": "max-age=600", "sw.js": "no-cache", "index.html": "no-cache"}
+    # What a static host commonly sends: every file, the page too, kept for ten minutes (the
+    # browser checks a service worker's own script past its HTTP cache anyway).
+    cache_control = {"": "max-age=600"}
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
                              ".js": "text/javascript", ".data": "application/octet-stream"})
