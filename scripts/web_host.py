@@ -73,7 +73,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if os.path.isdir(path):
             path = os.path.join(path, "index.html")
         self._encoding = None
-        accepted = [e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")]
+        accepted = []
+        for part in self.headers.get("Accept-Encoding", "").split(","):
+            name, _, params = part.partition(";")
+            if params.replace(" ", "") not in ("q=0", "q=0.0", "q=0.00", "q=0.000"):
+                accepted.append(name.strip())
         if os.path.isfile(path):
             for encoding, ext in ENCODINGS:
                 if encoding in accepted and os.path.isfile(path + ext):
