@@ -35,8 +35,10 @@ bool gStopped = false;  // another tab plays: this one stays still
 // edge is sharp, but at most 4096 pixels on a side and 8.3 million in all (a 4K screen): each
 // pixel costs 4 bytes in each of WebGL's two buffers, the pictures are kept scaled to the
 // screen's size, and many phones' GPUs draw nothing larger than 4096.
-EM_JS(void, mm_drawing_size, (int* w, int* h, double* ratio), {
+EM_JS(void, mm_drawing_size, (int* w, int* h, double* ratio, double* left, double* top), {
     const box = Module["canvas"].getBoundingClientRect();
+    HEAPF64[left >> 3] = box.left;
+    HEAPF64[top >> 3] = box.top;
     const cw = Math.max(1, box.width), ch = Math.max(1, box.height);
     const r = Math.max(0.25, Math.min(window.devicePixelRatio || 1, 4096 / Math.max(cw, ch),
                                       Math.sqrt(8294400 / (cw * ch))));
@@ -57,11 +59,12 @@ char* copied(const std::string& s) {
 
 struct DrawingSize {
     int w = 1, h = 1;
-    double ratio = 1;  // device pixels per CSS pixel
+    double ratio = 1;          // device pixels per CSS pixel
+    double left = 0, top = 0;  // where the canvas sits on the page (the safe area's inset)
 };
 DrawingSize drawingSize() {
     DrawingSize d;
-    mm_drawing_size(&d.w, &d.h, &d.ratio);
+    mm_drawing_size(&d.w, &d.h, &d.ratio, &d.left, &d.top);
     return d;
 }
 
@@ -127,12 +130,13 @@ EMSCRIPTEN_KEEPALIVE char* mm_state_json() {
     // drawing buffer's device pixels, as the game draws it.
     int w = 0, h = 0;
     if (SDL_Window* win = SDL_GetWindowFromID(1)) SDL_GetWindowSize(win, &w, &h);
-    const double r = drawingSize().ratio;
+    const DrawingSize d = drawingSize();
+    const double r = d.ratio;
     const engine::Letterbox lb =
         engine::Letterbox::fit(w, h, engine::Runtime::CONTENT_WIDTH, engine::Runtime::CONTENT_HEIGHT);
     j["page"] = {{"scale", lb.scale / r},
-                 {"offsetX", lb.offsetX / r},
-                 {"offsetY", lb.offsetY / r},
+                 {"offsetX", d.left + lb.offsetX / r},
+                 {"offsetY", d.top + lb.offsetY / r},
                  {"width", int(std::lround(w / r))},
                  {"height", int(std::lround(h / r))},
                  {"pixelRatio", r},

@@ -522,6 +522,17 @@ def main():
                     import base64
                     with open(os.path.join(args.shots, name + "-crop.png"), "wb") as f:
                         f.write(base64.b64decode(shot["data"]))
+        # A phone with a notch and a home bar: the game keeps out of them, and a finger still
+        # finds its buttons (the back button, to the menu).
+        emulate(driver, 844, 390, 3)
+        driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {"left": 44, "right": 44, "bottom": 21}})
+        st = page.wait("the canvas inside the safe area",
+                       lambda st: st["page"]["buffer"] == {"width": 756 * 3, "height": 369 * 3}, 10)
+        box = driver.execute_script("const r = canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+        check(box == [44, 0, 756, 369], "the canvas inside the safe area: %s" % box)
+        page.tap_where(st, lambda n: n.get("file") == "images/back.png", "the chooser's back button")
+        page.wait_scene(MENU, 10)
+        driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {}})
         emulate(driver, w, h)
         page.wait("the drawing buffer back", lambda st: st["page"]["buffer"] == {"width": w, "height": h}, 10)
 
