@@ -15,7 +15,7 @@ seen after one reload. A damaged stored record is then handled as on a disk.
 Usage: check_page.py SITE [--shots DIR] [--size WxH] [--figures FILE]
 """
 import argparse
-import gzip
+import base64
 import json
 import os
 import re
@@ -196,12 +196,15 @@ def open_menu(page, url):
     return s, time.monotonic() - t0
 
 
-def gzip_bytes(site):
+def brotli_bytes(site):
+    """The whole site as a host sends it to a browser that takes brotli."""
     total = 0
     for dirpath, _, names in os.walk(site):
         for name in names:
-            with open(os.path.join(dirpath, name), "rb") as f:
-                total += len(gzip.compress(f.read(), 6))
+            if name.endswith((".br", ".gz")):
+                continue
+            path = os.path.join(dirpath, name)
+            total += os.path.getsize(path + ".br" if os.path.exists(path + ".br") else path)
     return total
 
 
@@ -519,7 +522,6 @@ def main():
                     # A crop at device pixels: a third of the page's width from its left.
                     shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
                         "format": "png", "clip": {"x": 0, "y": 0, "width": pw // 3, "height": ph // 2, "scale": 1}})
-                    import base64
                     with open(os.path.join(args.shots, name + "-crop.png"), "wb") as f:
                         f.write(base64.b64decode(shot["data"]))
         # A phone with a notch and a home bar: the game keeps out of them, and a finger still
@@ -617,7 +619,7 @@ def main():
         page.wait_scene(MENU, 30)
         driver.switch_to.window(handles[0])
         wait_elsewhere(page, "the first tab without Web Locks, once the second took over")
-        figures["gzip_bytes"] = gzip_bytes(args.site)
+        figures["brotli_bytes"] = brotli_bytes(args.site)
     finally:
         driver.quit()
         server.shutdown()
