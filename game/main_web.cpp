@@ -108,6 +108,8 @@ void step() {
     const double start = emscripten_get_now();
     if (start - last < engine::Runtime::FRAME_MS - 4) return;
     last = start;
+    // The canvas may change size with no resize of the window (the safe area's insets).
+    fitCanvas();
     gApp->runtime().frame();
     gFrameMs[gFrames++ % 60] = emscripten_get_now() - start;
     static bool first = true;

@@ -404,6 +404,7 @@
     if (!("serviceWorker" in navigator)) return;
     navigator.serviceWorker.register("sw.js").then((reg) => {
       const look = () => reg.update().catch(() => {});
+      look();
       document.addEventListener("visibilitychange", () => {
         if (document.visibilityState === "visible") look();
       });
