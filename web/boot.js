@@ -155,8 +155,12 @@
   // The lock is ours: read the records, start the game, and hold it until asked to let go.
   function granted() {
     mine = true;
+    if (!started) gone = false;  // a tab whose game never ran may take the records again
     cover(started ? null : loading);
-    load().then(() => Module.removeRunDependency("records"));
+    // Asked to let go while it read them: the game does not start here.
+    load().then(() => {
+      if (!gone) Module.removeRunDependency("records");
+    });
     return new Promise((resolve) => { letGo = resolve; });
   }
   function stopGame() {
@@ -362,7 +366,7 @@
         if (location.hash === "#report") openReport();
       } else if (what === "shown") {
         Module.mmShownAt = performance.now();  // the first frame, from the page's start
-        cover(null);
+        if (!gone) cover(null);
       } else if (what === "ended") {
         started = false;
         cover(again);
