@@ -112,6 +112,9 @@ class Page:
             k = i / steps
             self.touch("touchMove", [(x1 + (x2 - x1) * k, y1 + (y2 - y1) * k)] + extra)
             time.sleep(0.02)
+        # The finger rests a moment on the slot before it lifts, as a child's does: on a
+        # loaded machine the last move and the lift could otherwise fall in one game frame.
+        time.sleep(0.1)
         self.touch("touchEnd", [])
 
     def shot(self, shots, name):
@@ -532,6 +535,9 @@ def main():
                        lambda st: st["page"]["buffer"] == {"width": 756 * 3, "height": 369 * 3}, 10)
         box = driver.execute_script("const r = canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
         check(box == [44, 0, 756, 369], "the canvas inside the safe area: %s" % box)
+        # The chooser is made again for the new size; a touch meanwhile would be dropped.
+        time.sleep(0.5)
+        st = page.wait_scene(CHOOSER, 10)
         page.tap_where(st, lambda n: n.get("file") == "images/back.png", "the chooser's back button")
         page.wait_scene(MENU, 10)
         driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {}})
