@@ -470,6 +470,23 @@ void readHistory(engine::sql::Db& db, Report& r, std::map<std::string, ModeRules
     }
 }
 
+// Each mode's facts as the history keeps them.
+void readFactProgress(engine::sql::Db& db, Report& r) {
+    for (ModeReport& m : r.modes) {
+        const std::vector<facts::Fact> all = history::loadFacts(db, m.mode);
+        m.factsMet = int(all.size());
+        std::vector<const facts::Fact*> learning;
+        for (const facts::Fact& f : all) {
+            m.factsKnown += f.state == facts::State::Known;
+            if (f.state == facts::State::Learning) learning.push_back(&f);
+        }
+        std::stable_sort(learning.begin(), learning.end(),
+                         [](const facts::Fact* a, const facts::Fact* b) { return a->rightDays > b->rightDays; });
+        for (const facts::Fact* f : learning)
+            m.learning.push_back({factText(m.mode, f->key.shown, f->key.hidden), f->rightDays});
+    }
+}
+
 }  // namespace
 
 Report buildReport(const engine::RecordStore& store, std::int64_t now, const std::string& profile) {
@@ -526,6 +543,7 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
         Report part = r;
         try {
             readHistory(reading.db, part, rules, finishes, tried);
+            readFactProgress(reading.db, part);
             r = std::move(part);
         } catch (const std::exception& e) {
             r.historyUnreadable = true;
@@ -553,6 +571,64 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
     return r;
 }
 
+namespace {
+
+std::string daysRightText(int days) {
+    return days == 1 ? "right on 1 day" : "right on " + std::to_string(days) + " days";
+}
+
+std::string factsKnownLine(const ModeReport& m) {
+    return std::to_string(m.factsKnown) + " of " + std::to_string(m.factsMet) + " facts met are known";
+}
+
+std::string moreLearningLine(const ModeReport& m) {
+    const size_t more = m.learning.size() - std::min(m.learning.size(), MAX_LEARNING_SHOWN);
+    return more ? "and " + std::to_string(more) + " more" : std::string();
+}
+
+// Per mode: the facts known of those met (right at the first try within 3 s on three days),
+// and those still learning with the days they have been right since they were last missed.
+std::string factProgressText(const Report& r) {
+    std::ostringstream s;
+    bool any = false;
+    for (const auto& m : r.modes) {
+        if (m.factsMet == 0) continue;
+        if (!any) s << "\nFacts known (right at the first try within 3 s on three days):\n";
+        any = true;
+        s << "  " << m.title << ": " << factsKnownLine(m) << "\n";
+        for (size_t i = 0; i < m.learning.size() && i < MAX_LEARNING_SHOWN; ++i)
+            s << "    still learning: " << m.learning[i].text << " (" << daysRightText(m.learning[i].rightDays)
+              << ")\n";
+        if (std::string more = moreLearningLine(m); !more.empty()) s << "    " << more << " still learning\n";
+    }
+    return s.str();
+}
+
+std::string factProgressHtml(const Report& r) {
+    std::ostringstream s;
+    bool any = false;
+    for (const auto& m : r.modes) {
+        if (m.factsMet == 0) continue;
+        if (!any)
+            s << "<section class=\"known\"><h2>Facts known</h2><p class=\"legend\">right at the first try "
+                 "within 3 s on three days</p>";
+        any = true;
+        s << "<h3>" << escape(m.title) << "</h3><p class=\"factsknown\" id=\"known-" << escape(m.mode) << "\">"
+          << escape(factsKnownLine(m)) << "</p>";
+        if (m.learning.empty()) continue;
+        s << "<ul class=\"learning\">";
+        for (size_t i = 0; i < m.learning.size() && i < MAX_LEARNING_SHOWN; ++i)
+            s << "<li>" << escape(m.learning[i].text) << " (" << escape(daysRightText(m.learning[i].rightDays))
+              << ")</li>";
+        if (std::string more = moreLearningLine(m); !more.empty()) s << "<li>" << escape(more) << "</li>";
+        s << "</ul>";
+    }
+    if (any) s << "</section>\n";
+    return s.str();
+}
+
+}  // namespace
+
 std::string plainReport(const Report& r) {
     std::ostringstream s;
     s << heading(r) << "\n"
@@ -570,6 +646,7 @@ std::string plainReport(const Report& r) {
         s << "  exercises: " << exercisesLine(m) << "\n";
         s << "  last played: " << lastPlayedLine(m) << "\n";
     }
+    s << factProgressText(r);
     s << "\nThe last " << REPORT_DAYS << " days:\n";
     bool any = false;
     for (const auto& d : r.days) {
@@ -676,6 +753,7 @@ std::string htmlReport(const Report& r) {
           << "<span style=\"color:#7fb3d5\">&#9632;</span> open, no stars yet "
           << "<span style=\"color:#cfcfcf\">&#9632;</span> locked</p></section>\n";
     }
+    s << factProgressHtml(r);
     s << "<h2>Facts to practise</h2>\n";
     if (r.missed.empty()) {
         s << "<p class=\"facts\">None: no wrong answers so far.</p>\n";

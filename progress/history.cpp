@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/globals.h"
@@ -157,23 +158,92 @@ const char* const SCHEMA_V1 =
     "CREATE TABLE imports(id INTEGER PRIMARY KEY, date INTEGER NOT NULL, file TEXT NOT NULL,"
     " units INTEGER NOT NULL, dropped INTEGER NOT NULL) STRICT;";
 
+// What each fact stands at (progress/facts.h), kept up with every unit written; brought
+// in from the units already there by rebuildFacts.
+const char* const SCHEMA_V2 =
+    "CREATE TABLE facts(mode TEXT NOT NULL, shown TEXT NOT NULL, hidden INTEGER NOT NULL,"
+    " state INTEGER NOT NULL, right_days INTEGER NOT NULL, last_right_day INTEGER NOT NULL,"
+    " last_miss_day INTEGER NOT NULL, due_day INTEGER NOT NULL, level INTEGER NOT NULL,"
+    " met INTEGER NOT NULL, missed INTEGER NOT NULL, PRIMARY KEY(mode, shown, hidden)) WITHOUT ROWID, STRICT;";
+
 // Step n brings a file of user_version n to n + 1. A later version adds its step here.
-const char* const MIGRATIONS[] = {SCHEMA_V1};
+const char* const MIGRATIONS[] = {SCHEMA_V1, SCHEMA_V2};
 static_assert(std::size(MIGRATIONS) == size_t(SCHEMA_VERSION));
+
+constexpr const char* FACT_GET =
+    "SELECT state, right_days, last_right_day, last_miss_day, due_day, level, met, missed FROM facts"
+    " WHERE mode = ? AND shown = ? AND hidden = ?";
+constexpr const char* FACT_PUT =
+    "INSERT OR REPLACE INTO facts(mode, shown, hidden, state, right_days, last_right_day, last_miss_day,"
+    " due_day, level, met, missed) VALUES(?,?,?,?,?,?,?,?,?,?,?)";
+
+// The fact's columns from `at` on (state first), as FACT_GET and loadFacts read them.
+facts::Fact factOf(const engine::sql::Statement& row, int at, facts::Key key) {
+    facts::Fact f;
+    f.key = std::move(key);
+    const std::int64_t state = row.int64(at);
+    f.state = state == 1 ? facts::State::Learning : state == 2 ? facts::State::Known : facts::State::New;
+    f.rightDays = int(std::clamp<std::int64_t>(row.int64(at + 1), 0, facts::RIGHT_DAYS));
+    f.lastRightDay = row.int64(at + 2);
+    f.lastMissDay = row.int64(at + 3);
+    f.dueDay = row.int64(at + 4);
+    f.level = int(row.int64(at + 5));
+    f.met = int(row.int64(at + 6));
+    f.missed = int(row.int64(at + 7));
+    return f;
+}
+
+bool putFact(engine::sql::Statement& put, const std::string& shown, const facts::Fact& f) {
+    return put.bind(1, std::string_view(f.key.mode))
+        .bind(2, std::string_view(shown))
+        .bind(3, f.key.hidden)
+        .bind(4, int(f.state))
+        .bind(5, f.rightDays)
+        .bind(6, f.lastRightDay)
+        .bind(7, f.lastMissDay)
+        .bind(8, f.dueDay)
+        .bind(9, f.level)
+        .bind(10, f.met)
+        .bind(11, f.missed)
+        .run();
+}
+
+// One exercise of a unit as a try of its fact: the unit's time shared by its exercises.
+facts::Try tryOf(const Unit& u, const Exercise& e) {
+    return {facts::dayNumber(u.date), e.wrong.empty(), u.ms / double(std::max<size_t>(1, u.exercises.size())),
+            u.level};
+}
 
 // The statements that write one unit, prepared once per connection.
 struct UnitWriter {
-    engine::sql::Statement unit, exercise, wrong;
+    engine::sql::Statement unit, exercise, wrong, factGet, factPut;
     explicit UnitWriter(engine::sql::Db& db)
         : unit(db.prepare("INSERT INTO units(mode, level, date, ms, finished, stars) VALUES(?,?,?,?,?,?)")),
           exercise(
               db.prepare("INSERT INTO exercises(unit, pos, shown, hidden, wrong_count) VALUES(?,?,?,?,?)")),
-          wrong(db.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)")) {}
-    bool ok() const { return unit.ok() && exercise.ok() && wrong.ok(); }
+          wrong(db.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)")),
+          factGet(db.prepare(FACT_GET)),
+          factPut(db.prepare(FACT_PUT)) {}
+    bool ok() const { return unit.ok() && exercise.ok() && wrong.ok() && factGet.ok() && factPut.ok(); }
 };
 
+// Each exercise of the unit taken into its fact.
+bool updateFacts(engine::sql::Statement& get, engine::sql::Statement& put, const Unit& u) {
+    for (const Exercise& e : u.exercises) {
+        const std::string shown = joined(e.shown);
+        get.bind(1, std::string_view(u.mode)).bind(2, std::string_view(shown)).bind(3, e.hidden);
+        facts::Key key{u.mode, e.shown, e.hidden};
+        facts::Fact f = get.step() ? factOf(get, 0, key) : facts::Fact{key};
+        const bool failed = get.failed();
+        get.reset();
+        if (failed || !putFact(put, shown, facts::applyTry(std::move(f), tryOf(u, e)))) return false;
+    }
+    return true;
+}
+
 bool insertUnit(engine::sql::Db& db, engine::sql::Statement& unit, engine::sql::Statement& exercise,
-                engine::sql::Statement& wrong, const Unit& u) {
+                engine::sql::Statement& wrong, engine::sql::Statement& factGet, engine::sql::Statement& factPut,
+                const Unit& u) {
     const double ms = std::clamp(u.ms, 0.0, 1e15);
     if (!unit.bind(1, std::string_view(u.mode))
              .bind(2, u.level)
@@ -196,7 +266,7 @@ bool insertUnit(engine::sql::Db& db, engine::sql::Statement& unit, engine::sql::
         for (size_t k = 0; k < e.wrong.size(); ++k)
             if (!wrong.bind(1, id).bind(2, int(i)).bind(3, int(k)).bind(4, e.wrong[k]).run()) return false;
     }
-    return true;
+    return updateFacts(factGet, factPut, u);
 }
 
 // The columns of each table, as the schema makes them.
@@ -204,6 +274,7 @@ const std::pair<const char*, const char*> TABLES[] = {
     {"units", "id,mode,level,date,ms,finished,stars"}, {"exercises", "unit,pos,shown,hidden,wrong_count"},
     {"wrong_answers", "unit,exercise,pos,value"},      {"stays", "id,mode,date,ms"},
     {"imports", "id,date,file,units,dropped"},
+    {"facts", "mode,shown,hidden,state,right_days,last_right_day,last_miss_day,due_day,level,met,missed"},
 };
 
 // Unusable: ours, but with tables the game cannot use (one missing or of other columns,
@@ -258,6 +329,10 @@ void setClock(Clock clock) {
 std::int64_t now() {
     if (clockFn()) return clockFn()();
     return std::int64_t(std::time(nullptr));
+}
+
+std::int64_t today() {
+    return facts::dayNumber(now());
 }
 
 std::string formatDate(std::int64_t seconds) {
@@ -372,8 +447,11 @@ bool migrate(engine::sql::Db& db) {
     // Read again under the write lock: another game may have just done it.
     version = db.queryInt("PRAGMA user_version");
     bool ok = version.has_value();
-    for (auto v = version.value_or(SCHEMA_VERSION); ok && v < SCHEMA_VERSION; ++v)
+    for (auto v = version.value_or(SCHEMA_VERSION); ok && v < SCHEMA_VERSION; ++v) {
         ok = db.exec(MIGRATIONS[v]);
+        // The facts of a history of schema 1, from its units.
+        if (ok && v == 1) ok = rebuildFacts(db);
+    }
     // Pragmas take no bound values; these are the game's own constants.
     const std::string stamp = "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
                               "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION);
@@ -381,6 +459,56 @@ bool migrate(engine::sql::Db& db) {
     if (ok && db.exec("COMMIT")) return true;
     db.exec("ROLLBACK");
     return false;
+}
+
+bool rebuildFacts(engine::sql::Db& db) {
+    // Every exercise with its unit, in the order they were solved; a row the game could not
+    // have written (a mode it does not have, numbers that do not read) teaches nothing.
+    auto rows = db.prepare(
+        "SELECT u.id, u.mode, u.level, u.date, u.ms, e.shown, e.hidden, e.wrong_count,"
+        " (SELECT count(*) FROM exercises x WHERE x.unit = u.id) FROM units u JOIN exercises e ON e.unit = u.id"
+        " ORDER BY u.id, e.pos");
+    auto put = db.prepare(FACT_PUT);
+    if (!rows.ok() || !put.ok() || !db.exec("DELETE FROM facts")) return false;
+    std::map<facts::Key, facts::Fact> all;
+    while (rows.step()) {
+        Unit u;
+        u.mode = rows.text(1);
+        u.level = int(rows.int64(2));
+        u.date = rows.int64(3);
+        u.ms = double(rows.int64(4));
+        Exercise e{splitInts(rows.text(5)), int(rows.int64(6)), {}};
+        const std::int64_t count = rows.int64(8);
+        if (!modeByMode(u.mode) || e.shown.empty() || e.hidden < 0 || size_t(e.hidden) >= e.shown.size() ||
+            count < 1 || count > 16)
+            continue;
+        if (rows.int64(7) > 0) e.wrong.push_back(0);
+        u.exercises.assign(size_t(count), e);
+        facts::Key key{u.mode, e.shown, e.hidden};
+        auto it = all.try_emplace(key, facts::Fact{key}).first;
+        it->second = facts::applyTry(std::move(it->second), tryOf(u, e));
+    }
+    if (rows.failed()) return false;
+    for (auto& [key, f] : all)
+        if (!putFact(put, joined(key.shown), f)) return false;
+    return true;
+}
+
+std::vector<facts::Fact> loadFacts(engine::sql::Db& db, const std::string& mode) {
+    std::vector<facts::Fact> out;
+    auto rows = db.prepare(
+        "SELECT shown, hidden, state, right_days, last_right_day, last_miss_day, due_day, level, met, missed"
+        " FROM facts WHERE mode = ? ORDER BY shown, hidden");
+    if (!rows.ok()) return out;
+    rows.bind(1, std::string_view(mode));
+    while (rows.step()) {
+        // A row the game could not have written (no numbers, the number asked outside them) is
+        // no fact.
+        facts::Key key{mode, splitInts(rows.text(0)), int(rows.int64(1))};
+        if (key.shown.empty() || key.hidden < 0 || size_t(key.hidden) >= key.shown.size()) continue;
+        out.push_back(factOf(rows, 2, std::move(key)));
+    }
+    return out;
 }
 
 ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, const std::string& file) {
@@ -420,7 +548,7 @@ ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, cons
     bool ok = w.ok() && stay.ok() && note.ok();
     for (const Unit& u : units) {
         // The old record kept no time outside the visits: each unit's own time is its stay.
-        ok = ok && insertUnit(db, w.unit, w.exercise, w.wrong, u) &&
+        ok = ok && insertUnit(db, w.unit, w.exercise, w.wrong, w.factGet, w.factPut, u) &&
              stay.bind(1, std::string_view(u.mode)).bind(2, u.date).bind(3, std::int64_t(u.ms + 0.5)).run();
         if (!ok) break;
     }
@@ -563,7 +691,8 @@ void Store::stopCheckpoints() {
 Store::~Store() {
     stopCheckpoints();
     // Statements are finalised before their connection closes.
-    for (auto* s : {&begin_, &commit_, &rollback_, &unit_, &exercise_, &wrong_, &stayInsert_, &stayUpdate_})
+    for (auto* s : {&begin_, &commit_, &rollback_, &unit_, &exercise_, &wrong_, &stayInsert_, &stayUpdate_,
+                    &factGet_, &factPut_})
         *s = engine::sql::Statement();
     db_.close();
 }
@@ -628,8 +757,10 @@ bool Store::prepareStatements() {
     wrong_ = db_.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)");
     stayInsert_ = db_.prepare("INSERT INTO stays(mode, date, ms) VALUES(?,?,?)");
     stayUpdate_ = db_.prepare("UPDATE stays SET ms = ? WHERE id = ?");
+    factGet_ = db_.prepare(FACT_GET);
+    factPut_ = db_.prepare(FACT_PUT);
     return begin_.ok() && commit_.ok() && rollback_.ok() && unit_.ok() && exercise_.ok() && wrong_.ok() &&
-           stayInsert_.ok() && stayUpdate_.ok();
+           stayInsert_.ok() && stayUpdate_.ok() && factGet_.ok() && factPut_.ok();
 }
 
 void Store::keepAside(const std::string& cause) {
@@ -671,12 +802,17 @@ bool Store::append(const Unit& unit, Stay* stay) {
         failed("could not save a unit");
         return false;
     }
-    if (insertUnit(db_, unit_, exercise_, wrong_, unit) && (!stay || writeStay(*stay)) && commit_.run())
+    if (insertUnit(db_, unit_, exercise_, wrong_, factGet_, factPut_, unit) && (!stay || writeStay(*stay)) && commit_.run())
         return true;
     failed("could not save a unit");
     rollback_.run();
     if (stay) stay->id = oldId;
     return false;
+}
+
+std::vector<facts::Fact> Store::facts(const std::string& mode) {
+    if (!isOpen()) return {};
+    return loadFacts(db_, mode);
 }
 
 bool Store::saveStay(Stay& stay) {
@@ -889,6 +1025,11 @@ std::optional<Stay> currentStay() {
     Stay s = *g.stay;
     if (engine::Runtime::exists()) s.ms = std::max(0.0, rt().now() - g.stayStartMs);
     return s;
+}
+
+std::vector<facts::Fact> gameFacts(const std::string& mode) {
+    Game& g = game();
+    return g.store ? g.store->facts(mode) : std::vector<facts::Fact>{};
 }
 
 void recordUnit(Unit unit) {
