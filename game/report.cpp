@@ -646,7 +646,6 @@ std::string plainReport(const Report& r) {
         s << "  exercises: " << exercisesLine(m) << "\n";
         s << "  last played: " << lastPlayedLine(m) << "\n";
     }
-    s << factProgressText(r);
     s << "\nThe last " << REPORT_DAYS << " days:\n";
     bool any = false;
     for (const auto& d : r.days) {
@@ -659,6 +658,7 @@ std::string plainReport(const Report& r) {
     s << "\nFacts to practise (most often missed at the first try):\n";
     if (r.missed.empty()) s << "  none: no wrong answers so far\n";
     for (const auto& f : r.missed) s << "  " << factLine(f) << "\n";
+    s << factProgressText(r);
     return s.str();
 }
 
@@ -753,7 +753,6 @@ std::string htmlReport(const Report& r) {
           << "<span style=\"color:#7fb3d5\">&#9632;</span> open, no stars yet "
           << "<span style=\"color:#cfcfcf\">&#9632;</span> locked</p></section>\n";
     }
-    s << factProgressHtml(r);
     s << "<h2>Facts to practise</h2>\n";
     if (r.missed.empty()) {
         s << "<p class=\"facts\">None: no wrong answers so far.</p>\n";
@@ -762,6 +761,7 @@ std::string htmlReport(const Report& r) {
         for (const auto& f : r.missed) s << "<li>" << escape(factLine(f)) << "</li>";
         s << "</ol>\n";
     }
+    s << factProgressHtml(r);
     s << "</body></html>\n";
     return s.str();
 }
