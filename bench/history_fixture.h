@@ -67,7 +67,7 @@ inline bool writeHistory(const std::filesystem::path& dir, int units, std::int64
         if (ok && i % 10 == 0)
             ok = stay.bind(1, std::string_view(u.mode)).bind(2, u.date).bind(3, 60000).run();
     }
-    return ok && mm::history::rebuildFacts(db) && db.exec("COMMIT");
+    return ok && mm::history::writeFacts(db) && db.exec("COMMIT");
 }
 
 }  // namespace mmbench

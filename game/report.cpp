@@ -574,6 +574,7 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
 namespace {
 
 std::string daysRightText(int days) {
+    if (days == 0) return "not yet right on a day";
     return days == 1 ? "right on 1 day" : "right on " + std::to_string(days) + " days";
 }
 

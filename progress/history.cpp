@@ -158,26 +158,26 @@ const char* const SCHEMA_V1 =
     "CREATE TABLE imports(id INTEGER PRIMARY KEY, date INTEGER NOT NULL, file TEXT NOT NULL,"
     " units INTEGER NOT NULL, dropped INTEGER NOT NULL) STRICT;";
 
-// What each fact stands at (progress/facts.h), kept up with every unit written; brought
-// in from the units already there by rebuildFacts.
+// What each fact stands at (progress/facts.h) after the units up to facts_through's one
+// value; the units after it are taken in when the facts are read, and written in at the next
+// start. A unit's append so costs nothing more, and a killed game loses no fact.
 const char* const SCHEMA_V2 =
     "CREATE TABLE facts(mode TEXT NOT NULL, shown TEXT NOT NULL, hidden INTEGER NOT NULL,"
     " state INTEGER NOT NULL, right_days INTEGER NOT NULL, last_right_day INTEGER NOT NULL,"
     " last_miss_day INTEGER NOT NULL, due_day INTEGER NOT NULL, level INTEGER NOT NULL,"
-    " met INTEGER NOT NULL, missed INTEGER NOT NULL, PRIMARY KEY(mode, shown, hidden)) WITHOUT ROWID, STRICT;";
+    " met INTEGER NOT NULL, missed INTEGER NOT NULL, PRIMARY KEY(mode, shown, hidden)) WITHOUT ROWID, STRICT;"
+    "CREATE TABLE facts_through(unit INTEGER NOT NULL) STRICT;"
+    "INSERT INTO facts_through VALUES(0);";
 
 // Step n brings a file of user_version n to n + 1. A later version adds its step here.
 const char* const MIGRATIONS[] = {SCHEMA_V1, SCHEMA_V2};
 static_assert(std::size(MIGRATIONS) == size_t(SCHEMA_VERSION));
 
-constexpr const char* FACT_GET =
-    "SELECT state, right_days, last_right_day, last_miss_day, due_day, level, met, missed FROM facts"
-    " WHERE mode = ? AND shown = ? AND hidden = ?";
 constexpr const char* FACT_PUT =
     "INSERT OR REPLACE INTO facts(mode, shown, hidden, state, right_days, last_right_day, last_miss_day,"
     " due_day, level, met, missed) VALUES(?,?,?,?,?,?,?,?,?,?,?)";
 
-// The fact's columns from `at` on (state first), as FACT_GET and loadFacts read them.
+// The fact's columns from `at` on (state first), as loadFacts reads them.
 facts::Fact factOf(const engine::sql::Statement& row, int at, facts::Key key) {
     facts::Fact f;
     f.key = std::move(key);
@@ -216,34 +216,17 @@ facts::Try tryOf(const Unit& u, const Exercise& e) {
 
 // The statements that write one unit, prepared once per connection.
 struct UnitWriter {
-    engine::sql::Statement unit, exercise, wrong, factGet, factPut;
+    engine::sql::Statement unit, exercise, wrong;
     explicit UnitWriter(engine::sql::Db& db)
         : unit(db.prepare("INSERT INTO units(mode, level, date, ms, finished, stars) VALUES(?,?,?,?,?,?)")),
           exercise(
               db.prepare("INSERT INTO exercises(unit, pos, shown, hidden, wrong_count) VALUES(?,?,?,?,?)")),
-          wrong(db.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)")),
-          factGet(db.prepare(FACT_GET)),
-          factPut(db.prepare(FACT_PUT)) {}
-    bool ok() const { return unit.ok() && exercise.ok() && wrong.ok() && factGet.ok() && factPut.ok(); }
+          wrong(db.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)")) {}
+    bool ok() const { return unit.ok() && exercise.ok() && wrong.ok(); }
 };
 
-// Each exercise of the unit taken into its fact.
-bool updateFacts(engine::sql::Statement& get, engine::sql::Statement& put, const Unit& u) {
-    for (const Exercise& e : u.exercises) {
-        const std::string shown = joined(e.shown);
-        get.bind(1, std::string_view(u.mode)).bind(2, std::string_view(shown)).bind(3, e.hidden);
-        facts::Key key{u.mode, e.shown, e.hidden};
-        facts::Fact f = get.step() ? factOf(get, 0, key) : facts::Fact{key};
-        const bool failed = get.failed();
-        get.reset();
-        if (failed || !putFact(put, shown, facts::applyTry(std::move(f), tryOf(u, e)))) return false;
-    }
-    return true;
-}
-
 bool insertUnit(engine::sql::Db& db, engine::sql::Statement& unit, engine::sql::Statement& exercise,
-                engine::sql::Statement& wrong, engine::sql::Statement& factGet, engine::sql::Statement& factPut,
-                const Unit& u) {
+                engine::sql::Statement& wrong, const Unit& u) {
     const double ms = std::clamp(u.ms, 0.0, 1e15);
     if (!unit.bind(1, std::string_view(u.mode))
              .bind(2, u.level)
@@ -266,7 +249,7 @@ bool insertUnit(engine::sql::Db& db, engine::sql::Statement& unit, engine::sql::
         for (size_t k = 0; k < e.wrong.size(); ++k)
             if (!wrong.bind(1, id).bind(2, int(i)).bind(3, int(k)).bind(4, e.wrong[k]).run()) return false;
     }
-    return updateFacts(factGet, factPut, u);
+    return true;
 }
 
 // The columns of each table, as the schema makes them.
@@ -275,6 +258,7 @@ const std::pair<const char*, const char*> TABLES[] = {
     {"wrong_answers", "unit,exercise,pos,value"},      {"stays", "id,mode,date,ms"},
     {"imports", "id,date,file,units,dropped"},
     {"facts", "mode,shown,hidden,state,right_days,last_right_day,last_miss_day,due_day,level,met,missed"},
+    {"facts_through", "unit"},
 };
 
 // Unusable: ours, but with tables the game cannot use (one missing or of other columns,
@@ -450,7 +434,7 @@ bool migrate(engine::sql::Db& db) {
     for (auto v = version.value_or(SCHEMA_VERSION); ok && v < SCHEMA_VERSION; ++v) {
         ok = db.exec(MIGRATIONS[v]);
         // The facts of a history of schema 1, from its units.
-        if (ok && v == 1) ok = rebuildFacts(db);
+        if (ok && v == 1) ok = writeFacts(db);
     }
     // Pragmas take no bound values; these are the game's own constants.
     const std::string stamp = "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
@@ -461,17 +445,43 @@ bool migrate(engine::sql::Db& db) {
     return false;
 }
 
-bool rebuildFacts(engine::sql::Db& db) {
-    // Every exercise with its unit, in the order they were solved; a row the game could not
-    // have written (a mode it does not have, numbers that do not read) teaches nothing.
+namespace {
+
+using FactMap = std::map<facts::Key, facts::Fact>;
+
+std::int64_t factsThrough(engine::sql::Db& db) {
+    return db.queryInt("SELECT coalesce(max(unit), 0) FROM facts_through").value_or(0);
+}
+
+// The facts as the table holds them (of one mode, or of all for an empty one); a row the
+// game could not have written (no numbers, the number asked outside them) is no fact.
+bool readFactRows(engine::sql::Db& db, const std::string& mode, FactMap& out) {
+    auto rows = db.prepare(
+        "SELECT mode, shown, hidden, state, right_days, last_right_day, last_miss_day, due_day, level, met, missed"
+        " FROM facts WHERE ?1 = '' OR mode = ?1");
+    if (!rows.ok()) return false;
+    rows.bind(1, std::string_view(mode));
+    while (rows.step()) {
+        facts::Key key{rows.text(0), splitInts(rows.text(1)), int(rows.int64(2))};
+        if (key.shown.empty() || key.hidden < 0 || size_t(key.hidden) >= key.shown.size()) continue;
+        out[key] = factOf(rows, 3, key);
+    }
+    return !rows.failed();
+}
+
+// Every exercise of the units after `after` (of one mode, or of all), in the order they were
+// solved, taken into `out`; the last unit's id, or -1 on failure. A row the game could not
+// have written (a mode it does not have, numbers that do not read) teaches nothing.
+std::int64_t replayUnits(engine::sql::Db& db, std::int64_t after, const std::string& mode, FactMap& out) {
     auto rows = db.prepare(
         "SELECT u.id, u.mode, u.level, u.date, u.ms, e.shown, e.hidden, e.wrong_count,"
         " (SELECT count(*) FROM exercises x WHERE x.unit = u.id) FROM units u JOIN exercises e ON e.unit = u.id"
-        " ORDER BY u.id, e.pos");
-    auto put = db.prepare(FACT_PUT);
-    if (!rows.ok() || !put.ok() || !db.exec("DELETE FROM facts")) return false;
-    std::map<facts::Key, facts::Fact> all;
+        " WHERE u.id > ?1 AND (?2 = '' OR u.mode = ?2) ORDER BY u.id, e.pos");
+    if (!rows.ok()) return -1;
+    rows.bind(1, after).bind(2, std::string_view(mode));
+    std::int64_t last = after;
     while (rows.step()) {
+        last = std::max(last, rows.int64(0));
         Unit u;
         u.mode = rows.text(1);
         u.level = int(rows.int64(2));
@@ -485,29 +495,34 @@ bool rebuildFacts(engine::sql::Db& db) {
         if (rows.int64(7) > 0) e.wrong.push_back(0);
         u.exercises.assign(size_t(count), e);
         facts::Key key{u.mode, e.shown, e.hidden};
-        auto it = all.try_emplace(key, facts::Fact{key}).first;
+        auto it = out.try_emplace(key, facts::Fact{key}).first;
         it->second = facts::applyTry(std::move(it->second), tryOf(u, e));
     }
-    if (rows.failed()) return false;
+    return rows.failed() ? -1 : last;
+}
+
+}  // namespace
+
+bool writeFacts(engine::sql::Db& db) {
+    FactMap all;
+    const std::int64_t through = factsThrough(db);
+    if (!readFactRows(db, {}, all)) return false;
+    const std::int64_t last = replayUnits(db, through, {}, all);
+    if (last < 0) return false;
+    if (last == through) return true;
+    auto put = db.prepare(FACT_PUT);
+    auto mark = db.prepare("UPDATE facts_through SET unit = ?");
+    if (!put.ok() || !mark.ok()) return false;
     for (auto& [key, f] : all)
         if (!putFact(put, joined(key.shown), f)) return false;
-    return true;
+    return mark.bind(1, last).run();
 }
 
 std::vector<facts::Fact> loadFacts(engine::sql::Db& db, const std::string& mode) {
+    FactMap all;
+    if (mode.empty() || !readFactRows(db, mode, all) || replayUnits(db, factsThrough(db), mode, all) < 0) return {};
     std::vector<facts::Fact> out;
-    auto rows = db.prepare(
-        "SELECT shown, hidden, state, right_days, last_right_day, last_miss_day, due_day, level, met, missed"
-        " FROM facts WHERE mode = ? ORDER BY shown, hidden");
-    if (!rows.ok()) return out;
-    rows.bind(1, std::string_view(mode));
-    while (rows.step()) {
-        // A row the game could not have written (no numbers, the number asked outside them) is
-        // no fact.
-        facts::Key key{mode, splitInts(rows.text(0)), int(rows.int64(1))};
-        if (key.shown.empty() || key.hidden < 0 || size_t(key.hidden) >= key.shown.size()) continue;
-        out.push_back(factOf(rows, 2, std::move(key)));
-    }
+    for (auto& [key, f] : all) out.push_back(f);
     return out;
 }
 
@@ -548,7 +563,7 @@ ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, cons
     bool ok = w.ok() && stay.ok() && note.ok();
     for (const Unit& u : units) {
         // The old record kept no time outside the visits: each unit's own time is its stay.
-        ok = ok && insertUnit(db, w.unit, w.exercise, w.wrong, w.factGet, w.factPut, u) &&
+        ok = ok && insertUnit(db, w.unit, w.exercise, w.wrong, u) &&
              stay.bind(1, std::string_view(u.mode)).bind(2, u.date).bind(3, std::int64_t(u.ms + 0.5)).run();
         if (!ok) break;
     }
@@ -623,6 +638,12 @@ Store::Store(const fs::path& dir, LogFn log) : dir_(dir), log_(std::move(log)) {
             log_(std::string(FILE_NAME) + ": could not take in the old history " + name + " (" + db_.error() +
                  "); it stays where it is");
     }
+    // The units of the last run (and of an import) written into the facts, so that reading
+    // them takes in one run at most. Without it they are only read more slowly.
+    if (!db_.exec("BEGIN IMMEDIATE") || !writeFacts(db_) || !db_.exec("COMMIT")) {
+        log_(fileIn(dir_).string() + ": could not bring the facts up to date (" + db_.error() + ")");
+        db_.exec("ROLLBACK");
+    }
     if (!prepareStatements()) {
         failed("could not prepare its statements");
         db_.close();
@@ -691,8 +712,7 @@ void Store::stopCheckpoints() {
 Store::~Store() {
     stopCheckpoints();
     // Statements are finalised before their connection closes.
-    for (auto* s : {&begin_, &commit_, &rollback_, &unit_, &exercise_, &wrong_, &stayInsert_, &stayUpdate_,
-                    &factGet_, &factPut_})
+    for (auto* s : {&begin_, &commit_, &rollback_, &unit_, &exercise_, &wrong_, &stayInsert_, &stayUpdate_})
         *s = engine::sql::Statement();
     db_.close();
 }
@@ -757,10 +777,8 @@ bool Store::prepareStatements() {
     wrong_ = db_.prepare("INSERT INTO wrong_answers(unit, exercise, pos, value) VALUES(?,?,?,?)");
     stayInsert_ = db_.prepare("INSERT INTO stays(mode, date, ms) VALUES(?,?,?)");
     stayUpdate_ = db_.prepare("UPDATE stays SET ms = ? WHERE id = ?");
-    factGet_ = db_.prepare(FACT_GET);
-    factPut_ = db_.prepare(FACT_PUT);
     return begin_.ok() && commit_.ok() && rollback_.ok() && unit_.ok() && exercise_.ok() && wrong_.ok() &&
-           stayInsert_.ok() && stayUpdate_.ok() && factGet_.ok() && factPut_.ok();
+           stayInsert_.ok() && stayUpdate_.ok();
 }
 
 void Store::keepAside(const std::string& cause) {
@@ -802,7 +820,7 @@ bool Store::append(const Unit& unit, Stay* stay) {
         failed("could not save a unit");
         return false;
     }
-    if (insertUnit(db_, unit_, exercise_, wrong_, factGet_, factPut_, unit) && (!stay || writeStay(*stay)) && commit_.run())
+    if (insertUnit(db_, unit_, exercise_, wrong_, unit) && (!stay || writeStay(*stay)) && commit_.run())
         return true;
     failed("could not save a unit");
     rollback_.run();

@@ -20,10 +20,11 @@
 //     twin): its start, and the game time spent there with the window shown.
 //   imports(id, date, file, units, dropped): the old JSON history records taken in.
 //   facts(mode, shown, hidden, state, right_days, last_right_day, last_miss_day, due_day,
-//     level, met, missed): where each fact stands (progress/facts.h), one row per mode and
-//     exercise (shown and hidden as in exercises; days as facts::dayNumber counts them),
-//     brought up to date in the transaction of each unit. Schema 2 added it, made from the
-//     units already there.
+//     level, met, missed): where each fact stands (progress/facts.h) after the units up to
+//     facts_through(unit), one row per mode and exercise (shown and hidden as in exercises;
+//     days as facts::dayNumber counts them). The units after it are taken in as the facts
+//     are read, and written in when the game next opens the history, so that an append
+//     writes no more than before. Schema 2 added both, made from the units already there.
 // Every unit is kept; --forget-history removes the file.
 //
 // The file is written in WAL mode with synchronous=NORMAL: a commit is an append to the
@@ -158,8 +159,7 @@ class Store {
     std::filesystem::path dir_;
     LogFn log_;
     engine::sql::Db db_;
-    engine::sql::Statement begin_, commit_, rollback_, unit_, exercise_, wrong_, stayInsert_, stayUpdate_, factGet_,
-        factPut_;
+    engine::sql::Statement begin_, commit_, rollback_, unit_, exercise_, wrong_, stayInsert_, stayUpdate_;
     bool reportedFailure_ = false;
     // The log is copied into the file on a thread of its own with its own connection, so
     // that no append waits for the copy and its disk syncs.
@@ -172,10 +172,11 @@ class Store {
 
 // Creates or brings up to SCHEMA_VERSION the schema of an open database; false on failure.
 bool migrate(engine::sql::Db& db);
-// Makes the facts table again from every unit, oldest first (inside the caller's
-// transaction, if any); false on failure.
-bool rebuildFacts(engine::sql::Db& db);
-// The facts of one mode as the file holds them; empty when none or unreadable.
+// Takes the units after facts_through into the facts table and moves it on to the last
+// (inside the caller's transaction, if any); false on failure.
+bool writeFacts(engine::sql::Db& db);
+// The facts of one mode after every unit of the file, oldest first by key; empty when none
+// or unreadable.
 std::vector<facts::Fact> loadFacts(engine::sql::Db& db, const std::string& mode);
 // Today as the schedule counts days: facts::dayNumber of now() (which tests fix).
 std::int64_t today();

@@ -251,6 +251,7 @@ TEST_F(ReportOf, WhatCannotBeTrueIsLeftOutAndCounted) {
                     " last_miss_day, due_day, level, met, missed);"
                     "INSERT INTO facts VALUES('addition', 'x,y', 7, 'z', 1e308, 0, 0, 0, 0, 0, 0),"
                     " ('addition', '', 0, 1, 0, 0, 0, 0, 0, 0, 0), ('addition', '7,8,15', 2, 1, 2, 0, 0, 0, 2, 3, 1);"
+                    "CREATE TABLE facts_through(unit); INSERT INTO facts_through VALUES(1e9);"
                     "PRAGMA application_id = 1296910385; PRAGMA user_version = 2;"));
         const std::string now = std::to_string(NOW);
         const std::string sql =

@@ -369,7 +369,7 @@ TEST_F(Parents, ALevelOfCountingWithWrongTapsIsWhatTheReportSays) {
     auto facts =
         std::find(lines.begin(), lines.end(), "Facts to practise (most often missed at the first try):");
     ASSERT_NE(facts, lines.end()) << plain;
-    EXPECT_EQ(size_t(lines.end() - facts - 1), expected.size()) << plain;
+    EXPECT_EQ(size_t(std::find(facts, lines.end(), "") - facts - 1), expected.size()) << plain;
 
     int status = -1;
     std::string out = run("--report --data-dir '" + app.dataDir().string() + "'", status);
