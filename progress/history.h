@@ -143,7 +143,7 @@ class Store {
     // failure of a run has a log line, later ones none.
     bool append(const Unit& unit, Stay* stay = nullptr);
     bool saveStay(Stay& stay);
-    // The mode's facts as written so far; empty when closed.
+    // The mode's facts after every unit written so far; empty when closed.
     std::vector<facts::Fact> facts(const std::string& mode);
 
   private:

@@ -408,6 +408,17 @@ TEST(HistoryStore, AHistoryOfSchemaOneIsBroughtUpWithEveryUnitAndItsFacts) {
             for (auto& f : history::loadFacts(r.db, mode)) stored[f.key] = f;
         EXPECT_EQ(stored, replayed(units));
         EXPECT_EQ(stored.at({"addition", {3, 4, 7}, 2}).state, mm::facts::State::Known) << "a third right day";
+        EXPECT_EQ(r.db.queryInt("SELECT unit FROM facts_through"), 4) << "the last unit is read, not yet written";
+        r = history::Reading();
+        // The next start writes it in, and the table then holds what the reading gave.
+        { history::Store again(tmp.path(), {}); }
+        history::Reading after = history::openForReading(tmp.path());
+        EXPECT_EQ(after.db.queryInt("SELECT unit FROM facts_through"), 5);
+        EXPECT_EQ(after.db.queryInt("SELECT count(*) FROM facts"), 4);
+        std::map<mm::facts::Key, mm::facts::Fact> written;
+        for (const char* mode : {"addition", "counting"})
+            for (auto& f : history::loadFacts(after.db, mode)) written[f.key] = f;
+        EXPECT_EQ(written, stored);
     }
     tzset();
 }
