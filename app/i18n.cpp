@@ -1,15 +1,17 @@
 #include "app/i18n.h"
 
-#include <libintl.h>
-
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <sstream>
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include "app/mo_catalog.h"
+#else
+#include <libintl.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -29,6 +31,11 @@ constexpr const char* DOMAIN = "mathmeadow";
 
 std::string gCurrent = "en";
 bool gActive = false;  // a catalogue is in use (never for English)
+#ifdef __EMSCRIPTEN__
+// The browser's C library fails inside its own catalogue lookup: there the game reads the
+// catalogue itself.
+const i18n::MoCatalog* gCatalog = nullptr;
+#endif
 
 // The one "%d" of a translated text replaced by the number; a text without one is kept whole.
 std::string withNumber(const char* text, long n) {
@@ -42,12 +49,20 @@ std::string withNumber(const char* text, long n) {
 
 const char* tr(const char* msgid) {
     if (!gActive || !msgid || !*msgid) return msgid;
+#ifdef __EMSCRIPTEN__
+    return gCatalog->gettext(msgid);
+#else
     return dgettext(DOMAIN, msgid);
+#endif
 }
 
 std::string trn(const char* one, const char* many, long n) {
-    const char* text = gActive ? dngettext(DOMAIN, one, many, static_cast<unsigned long>(n < 0 ? -n : n))
-                               : (n == 1 ? one : many);
+    const auto count = static_cast<unsigned long>(n < 0 ? -n : n);
+#ifdef __EMSCRIPTEN__
+    const char* text = gActive ? gCatalog->ngettext(one, many, count) : (n == 1 ? one : many);
+#else
+    const char* text = gActive ? dngettext(DOMAIN, one, many, count) : (n == 1 ? one : many);
+#endif
     return withNumber(text, n);
 }
 
@@ -117,9 +132,18 @@ bool use(const std::string& code, const std::filesystem::path& localeDir) {
     gActive = false;
     gCurrent = "en";
     if (code == "en") return true;
+    const auto file = localeDir / code / "LC_MESSAGES" / (std::string(DOMAIN) + ".mo");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(localeDir / code / "LC_MESSAGES" / (std::string(DOMAIN) + ".mo"), ec))
-        return false;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+#ifdef __EMSCRIPTEN__
+    // Kept for good once read, as the C library keeps its own: the texts handed out point into them.
+    static std::map<std::string, std::unique_ptr<i18n::MoCatalog>> read;
+    auto& catalogue = read[file.string()];
+    if (!catalogue)
+        if (auto c = i18n::MoCatalog::fromFile(file)) catalogue = std::make_unique<i18n::MoCatalog>(std::move(*c));
+    if (!catalogue) return false;
+    gCatalog = catalogue.get();
+#else
     bindtextdomain(DOMAIN, localeDir.c_str());
     bind_textdomain_codeset(DOMAIN, "UTF-8");
     // The catalogue is picked by LANGUAGE, which gettext reads only when the messages' locale
@@ -131,6 +155,7 @@ bool use(const std::string& code, const std::filesystem::path& localeDir) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     // Setting the text domain (even to itself) is how gettext is told that LANGUAGE changed.
     textdomain(textdomain(nullptr));
+#endif
     gActive = true;
     gCurrent = code;
     return true;
