@@ -1,5 +1,6 @@
 #include "app/globals.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "engine/physics/physics.h"
@@ -12,7 +13,9 @@ double centerX = 512, centerY = 384, screenLeft = 0, screenTop = 0, screenWidth 
 engine::SoundHandle soundBackground;
 int soundBackgroundChannel = 0;
 bool muteBackgroundMusic = false;
+bool calmMotion = false;
 int multiplicator = 1;
+std::string profileName;
 
 void initGlobals(engine::Runtime& r) {
     // The physics world serves only to detect overlaps of sensor bodies.
@@ -23,6 +26,10 @@ void initGlobals(engine::Runtime& r) {
     soundBackgroundChannel = 0;
     muteBackgroundMusic = false;
     multiplicator = 1;
+}
+
+double moveTime(double ms) {
+    return calmMotion ? std::min(ms, CALM_MOVE_MS) : ms;
 }
 
 void refreshScreenMetrics(engine::Runtime& r) {

@@ -20,9 +20,21 @@ extern engine::SoundHandle soundBackground;
 extern int soundBackgroundChannel;
 extern bool muteBackgroundMusic;
 
+// Calm motion (a parent's or the system's choice): no flying animals, no bobbing, the
+// celebration shown still, and the exercises' own moves short. What is drawn at random is
+// drawn all the same, so that a seeded run plays the same exercises either way.
+extern bool calmMotion;
+inline constexpr double CALM_MOVE_MS = 250;
+// How long a move of the exercise takes: as given, or at most CALM_MOVE_MS when calm.
+double moveTime(double ms);
+
 // The multiplier of the next multiplication exercise, 1 to 10: it outlives the scenes, goes
 // on from one visit to the next and is set back to 1 when the multiplication chooser is built.
 extern int multiplicator;
+
+// The name of the child whose progress this run keeps (--profile), shown on the menu; empty
+// without a profile.
+extern std::string profileName;
 
 // Runs the start-up steps of the globals in their order (see app.cpp for the caller).
 void initGlobals(engine::Runtime& rt);

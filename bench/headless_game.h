@@ -1,11 +1,15 @@
 // A seeded headless game driven through the control mode, for the benchmarks that play it.
 #pragma once
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "app/constants.h"
 #include "app/my_score.h"
 #include "app/scene_names.h"
+#include "engine/render/renderer.h"
 #include "game/app.h"
 #include "game/control.h"
 #include "modes/addition/addition.h"
@@ -70,6 +74,21 @@ class HeadlessGame {
             if (visit < visits && !player_->press("nextButton")) return false;
         }
         return player_->state()["score"]["levelCurrentHeart"] == 0;  // finished, the score back to 0
+    }
+
+    // Each iteration steps a frame and times its offscreen draw alone: only what changed,
+    // as the window draws it, or in full.
+    void timeDraws(benchmark::State& state, bool full) {
+        rt().renderOffscreen();
+        engine::Renderer& draw = *rt().offscreenRenderer();
+        for (auto _ : state) {
+            rt().frame();
+            auto t0 = std::chrono::steady_clock::now();
+            if (full) draw.invalidate();
+            rt().renderOffscreen();
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
     }
 
   private:

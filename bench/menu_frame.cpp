@@ -3,8 +3,6 @@
 // same frames drawn in full for comparison. The counters say how the frames were drawn.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "bench/headless_game.h"
 #include "engine/render/renderer.h"
 
@@ -17,13 +15,7 @@ void menuFrames(benchmark::State& state, bool full) {
     rt.renderOffscreen();
     engine::Renderer& draw = *rt.offscreenRenderer();
     const engine::Renderer::Stats before = draw.stats();
-    for (auto _ : state) {
-        rt.frame();
-        auto t0 = std::chrono::steady_clock::now();
-        if (full) draw.invalidate();
-        rt.renderOffscreen();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    game.timeDraws(state, full);
     const engine::Renderer::Stats& after = draw.stats();
     double n = double(state.iterations());
     state.counters["full"] = double(after.full - before.full) / n;

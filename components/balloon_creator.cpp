@@ -13,7 +13,9 @@ int wholeBetween(double lo, double hi) {
 }
 }  // namespace
 
-Balloons::Balloons() : group_(engine::newGroup()), click_("audio/clickbutton.mp3") {}
+Balloons::Balloons() : group_(engine::newGroup()), click_("audio/clickbutton.mp3") {
+    group_->skipFocus = true;  // a tap may catch one; keys choose what plays
+}
 
 Balloons::~Balloons() {
     destroy();
@@ -41,14 +43,31 @@ void Balloons::launch(const std::string& folder, int pictures) {
     scaleObj(item, SCALE);
     item->x = wholeBetween(screenLeft + 30, screenRight - 30);
     item->y = screenBottom + 100;
+    const double toX = wholeBetween(screenLeft, screenRight);
 
-    engine::TweenParams rise;
-    rise.to.x = wholeBetween(screenLeft, screenRight);
-    rise.to.y = screenTop - 50;
-    rise.time = RISE_MS;
-    rise.guard = life_.guard();
-    rise.onComplete = [](engine::DisplayObject& o) { o.removeSelf(); };
-    rt().tweens().to(item, std::move(rise));
+    if (calmMotion) {
+        // Still, for as long as a rising one is in sight: where its rise would have ended,
+        // at a height taken from that place, so that the balloons spread over the screen.
+        const double span = screenRight - screenLeft;
+        const double k = span > 0 ? (toX - screenLeft) / span : 0.5;
+        item->x = toX;
+        item->y = screenTop + 100 + k * (screenHeight - 200);
+        std::weak_ptr<engine::DisplayObject> still = item;
+        rt().timers().performWithDelay(
+            RISE_MS,
+            [still](engine::TimerEvent&) {
+                if (auto o = still.lock()) o->removeSelf();
+            },
+            1, life_.guard());
+    } else {
+        engine::TweenParams rise;
+        rise.to.x = toX;
+        rise.to.y = screenTop - 50;
+        rise.time = RISE_MS;
+        rise.guard = life_.guard();
+        rise.onComplete = [](engine::DisplayObject& o) { o.removeSelf(); };
+        rt().tweens().to(item, std::move(rise));
+    }
 
     engine::Guard guard = life_.guard();
     engine::SoundHandle click = click_.handle();

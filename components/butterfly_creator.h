@@ -13,6 +13,7 @@
 // destroy(), or once the object is gone, nothing of it fires.
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "app/common.h"
 #include "engine/anim/timers.h"
@@ -44,9 +45,19 @@ class FlyingAnimals {
     void createAndMoveButterflies();
     // Stops the launches and removes the group with every animal at once.
     void destroy();
+    // Where animals are counted: every animal launched from then on crosses the screen
+    // above or below `box` (stage units), `margin` clear of it, and no taller than
+    // `tallest`, so that none reads as one more to count. When neither side has room, none
+    // is launched.
+    void keepClearOf(const engine::Bounds& box, double margin, double tallest);
 
   private:
     void launch();
+    struct Clear {
+        engine::Bounds box;
+        double margin = 0, tallest = 0;
+    };
+    std::optional<Clear> clear_;
     std::shared_ptr<engine::Group> group_;
     double period_;
     bool active_ = true;

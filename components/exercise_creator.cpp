@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "app/scene_names.h"
 #include "components/image_table_creator.h"
+#include "components/number_text.h"
 
 namespace mm {
 
@@ -23,8 +24,14 @@ engine::ObjPtr numberPicture(const std::string& file, double scale) {
     return img;
 }
 
-engine::ObjPtr embossed(const std::string& text) {
-    return engine::newEmbossedText(nullptr, text, 0, 0, engine::FontKind::Bold, TEXT_SIZE);
+engine::ObjPtr written(const std::string& text) {
+    return newNumberText(nullptr, text, 0, 0, TEXT_SIZE);
+}
+
+// The answer slot keeps its dashed drop box in both variants: a bare "?" in text says what
+// is asked but not where the tile goes.
+engine::ObjPtr questionMarkSlot() {
+    return numberPicture(ExerciseCreator::numberImage(QUESTION_MARK), NUMBER_SCALE);
 }
 
 // Where an element of a card's row stands on the screen and how far it reaches either side.
@@ -94,10 +101,8 @@ std::shared_ptr<ExerciseCard> operationCard(const std::array<int, 3>& v, const s
                 numberPicture(ExerciseCreator::numberImage(EQUAL), NUMBER_SCALE),
                 numberPicture(ExerciseCreator::numberImage(QUESTION_MARK), NUMBER_SCALE)};
     } else {
-        kids = {embossed(std::to_string(v[0])), embossed(ExerciseCreator::operationSign(operation)),
-                embossed(std::to_string(v[1])), embossed("="), embossed("?")};
-        engine::Color white = rgb(255, 255, 255);
-        for (auto& k : kids) static_cast<engine::Text&>(*k).fill = white;
+        kids = {written(std::to_string(v[0])), written(ExerciseCreator::operationSign(operation)),
+                written(std::to_string(v[1])), written("="), questionMarkSlot()};
     }
     for (int i = 0; i < 5; ++i) {
         kids[size_t(i)]->fields.id = i + 1;
@@ -122,7 +127,7 @@ std::shared_ptr<ExerciseCard> missingNumbersCard(const std::vector<int>& sequenc
                 ExerciseCreator::numberImage(missing ? QUESTION_MARK : std::to_string(sequence[i])),
                 NUMBER_SCALE);
         else
-            child = embossed(missing ? "?" : std::to_string(sequence[i]));  // default text colour
+            child = missing ? questionMarkSlot() : written(std::to_string(sequence[i]));
         child->fields.value = sequence[i];
         group->insert(child);
         if (missing) slot = child;
@@ -161,7 +166,7 @@ void ExerciseCard::moveY(double y, double delayMs, std::function<void()> onCompl
     rt().tweens().cancel(yMove_);
     engine::TweenParams p;
     p.to.y = y;
-    p.time = MOVE_MS;
+    p.time = moveTime(MOVE_MS);
     p.delay = delayMs;
     p.guard = life_.guard();
     if (onComplete) p.onComplete = [fn = std::move(onComplete)](engine::DisplayObject&) { fn(); };

@@ -24,7 +24,7 @@ std::shared_ptr<TopDownImageMover> TopDownImageMover::new2(const engine::ObjPtr&
 void TopDownImageMover::step(double now) {
     auto target = target_.lock();
     if (!target) return;
-    double wave = amplitude_ * std::sin(ANGULAR_SPEED * now);
+    double wave = calmMotion ? 0 : amplitude_ * std::sin(ANGULAR_SPEED * now);
     if (mode_ == Mode::Object) {
         target->y = y0_ - wave;
         return;

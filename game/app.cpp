@@ -77,8 +77,14 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     // 1. globals (the advert networks first), 2. constants (compile-time), 3. the level score
     initAds();
     initGlobals(*runtime_);
+    profileName = opts_.profile;
     // A parent's choice from the command line; the menu's switch can still turn it on.
     muteBackgroundMusic = opts_.noMusic;
+    calmMotion = opts_.calm;
+    runtime_->focusRing().setScanning(opts_.scan);
+    // Every target a finger can hit, however small the screen draws it.
+    runtime_->input().setMinTargetUnits(
+        [r = runtime_.get()] { return engine::Input::MIN_TARGET_POINTS / r->pointsPerUnit(); });
     myScore = MyScore{};
     // The level managers are made when first needed; none of an earlier run carries over.
     resetLevelManagers();

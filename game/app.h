@@ -23,6 +23,8 @@ struct AppOptions {
     std::string environment = "device";
     bool mute = false;     // no music and no sounds for the whole run
     bool noMusic = false;  // the menu's music switch starts off
+    bool calm = false;     // calm motion (app/globals.h)
+    bool scan = false;     // one-switch scanning: the focus ring moves on by itself
     std::string firstScene = "scene_menu";  // --scene: any scene of the game instead of the menu
     std::string profile;   // a child's own records (game/profile.h); empty: none
     bool report = false;   // print the parents' report (game/report.h) instead of playing

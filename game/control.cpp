@@ -78,6 +78,13 @@ json dumpTree(const engine::DisplayObject& o) {
     j["visible"] = o.isVisible;
     j["fields"] = fieldsJson(o.fields);
     j["touchable"] = o.hasTouchListeners() || o.hasTapListeners();
+    if (engine::Runtime::exists() && engine::Runtime::current().focusRing().focused() == &o)
+        j["focused"] = true;
+    if (engine::FocusRing::isTarget(o)) {
+        // Where it takes touches: a small target's area is larger than its picture.
+        engine::Bounds t = engine::Input::touchArea(o);
+        if (!t.empty) j["hitBounds"] = {round3(t.xMin), round3(t.yMin), round3(t.xMax), round3(t.yMax)};
+    }
     if (o.kind() == engine::Kind::Group || o.kind() == engine::Kind::Button) {
         json kids = json::array();
         for (auto& c : static_cast<const engine::Group&>(o).children()) kids.push_back(dumpTree(*c));
@@ -104,6 +111,7 @@ json Controller::answer(bool ok, const std::string& error) {
 
 void Controller::addState(json& j) {
     engine::Runtime& r = app_.runtime();
+    j["pointsPerUnit"] = round3(r.pointsPerUnit());
     j["metrics"] = {{"centerX", centerX},         {"centerY", centerY},         {"screenLeft", screenLeft},
                     {"screenTop", screenTop},     {"screenWidth", screenWidth}, {"screenHeight", screenHeight},
                     {"screenRight", screenRight}, {"screenBottom", screenBottom}};

@@ -75,6 +75,18 @@ const std::vector<Option>& options() {
              o.noMusic = true;
              return "";
          }},
+        {"calm", nullptr,
+         "calm motion: no flying animals, no bobbing, the celebration still, the exercises' moves short",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.calm = true;
+             return "";
+         }},
+        {"scan", nullptr,
+         "one-switch scanning: the focus ring moves on by itself every 1.5 s and Space chooses",
+         [](AppOptions& o, const std::string&) -> std::string {
+             o.scan = true;
+             return "";
+         }},
         {"data-dir", "DIR", "where progress is kept (default below)",
          [](AppOptions& o, const std::string& v) -> std::string {
              if (v.empty()) return "--data-dir needs a directory";
@@ -270,6 +282,8 @@ std::string helpText() {
     line("-h, --help", "print this help and end");
     line("-V, --version", "print the version and end");
     s << "\nKeys:\n";
+    line("Arrows, Tab", "move the focus ring over what can be chosen");
+    line("Enter, Space", "choose what the ring shows, as a tap would");
     line("Escape", "one step back; on the menu it quits");
     line("F11, Alt+Enter", "full screen on and off");
     s << "\nProgress is kept in " << engine::RecordStore::defaultDataDir().string()

@@ -12,6 +12,7 @@
 #include "app/i18n.h"
 #include "app/scene_names.h"
 #include "components/butterfly_creator.h"
+#include "components/number_text.h"
 #include "components/top_down_image_mover.h"
 
 namespace mm {
@@ -27,6 +28,10 @@ constexpr double SUN_SWING = 45;  // degrees either side of upright
 constexpr double SUN_FIRST_MS = 3000;
 constexpr double SUN_SWING_MS = 5000;
 constexpr double TITLE_W = 1000, TITLE_H = 64, TITLE_Y = 48;
+// The profile's name: small, in the top left corner, clear of the title's letters (which
+// start about 225 units in) and of every button.
+constexpr double NAME_SIZE = 28, NAME_INSET = 14, NAME_MAX_W = 190;
+constexpr size_t NAME_MAX_LETTERS = 14;
 constexpr double ANIMAL_SIZE = 100;
 constexpr double ANIMAL_Y = 672;
 constexpr double ANIMAL_BOB = 20;
@@ -74,6 +79,7 @@ class MenuScene : public engine::Scene {
 
         createBackgroundImage(*backgroundGroup_, "images/background.png");
         createTitle();
+        createProfileName();
         createSun();
         for (const ModeInfo* m : offeredModes()) createModeButtons(m->mode, *m->menuButton);
         createAnimals();
@@ -83,7 +89,7 @@ class MenuScene : public engine::Scene {
         view().insert(flying_->group());
         flying_->createAndMoveButterflies();
 
-        rockSun(SUN_SWING, SUN_FIRST_MS);
+        if (!calmMotion) rockSun(SUN_SWING, SUN_FIRST_MS);
         bobbing_ = TopDownImageMover::create(animalGroup_, ANIMAL_Y, ANIMAL_BOB);
         startMusic();
         createMusicSwitch();
@@ -110,6 +116,26 @@ class MenuScene : public engine::Scene {
         auto title = engine::newImageRect(buttonGroup_.get(), "images/title.png", TITLE_W, TITLE_H);
         title->x = centerX;
         title->y = TITLE_Y;
+    }
+
+    // Whose stars these are, for a parent; a long name is cut and the rest shrunk to fit.
+    void createProfileName() {
+        if (profileName.empty()) return;
+        std::string shown;
+        size_t letters = 0;
+        for (size_t i = 0; i < profileName.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(profileName[i]);
+            if ((byte & 0xC0) != 0x80 && ++letters > NAME_MAX_LETTERS) {
+                shown += "\xE2\x80\xA6";  // "…"
+                break;
+            }
+            shown += profileName[i];
+        }
+        auto name = newNumberText(buttonGroup_.get(), shown, 0, 0, NAME_SIZE);
+        name->fields.name = "profileName";
+        if (name->width() > NAME_MAX_W) scaleObj(name, NAME_MAX_W / name->width());
+        name->x = screenLeft + NAME_INSET + name->width() * name->xScale / 2;
+        name->y = screenTop + NAME_INSET + name->height() * name->yScale / 2;
     }
 
     void createSun() {
@@ -155,6 +181,7 @@ class MenuScene : public engine::Scene {
         labelButton->x = b.x;
         labelButton->y = b.labelY;
         labelButton->fields.name = mode;
+        labelButton->skipFocus = true;  // the picture above it is the same choice
     }
 
     void createAnimals() {

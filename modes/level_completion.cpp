@@ -21,14 +21,18 @@ void showSmiley(const CompletionScene& s) {
     if (!s.overlay) return;
     auto smiley = engine::newImage(s.overlay.get(), happySmiley(mRandom(HAPPY_SMILEYS)));
     positionObj(smiley, centerX + 10, centerY);
-    scaleObj(smiley, SMILEY_START_SCALE);
     double finalScale = s.mode ? s.mode->smileyFinalScale : 1;
-    engine::TweenParams grow;
-    grow.to.xScale = finalScale;
-    grow.to.yScale = finalScale;
-    grow.time = SMILEY_GROW_MS;
-    grow.guard = s.guard;
-    rt().tweens().to(smiley, grow);
+    if (calmMotion) {
+        scaleObj(smiley, finalScale);  // at its full size from the start, still
+    } else {
+        scaleObj(smiley, SMILEY_START_SCALE);
+        engine::TweenParams grow;
+        grow.to.xScale = finalScale;
+        grow.to.yScale = finalScale;
+        grow.time = SMILEY_GROW_MS;
+        grow.guard = s.guard;
+        rt().tweens().to(smiley, grow);
+    }
     engine::TweenParams fade;
     fade.to.alpha = 0;
     fade.delay = SMILEY_FADE_DELAY_MS;

@@ -1,5 +1,7 @@
 #include "modes/play_frame.h"
 
+#include <algorithm>
+
 #include "app/back_key.h"
 #include "app/globals.h"
 #include "app/i18n.h"
@@ -48,6 +50,7 @@ engine::ObjPtr slidingButton(engine::Group& overlay, engine::Guard guard, const 
     engine::TweenParams p;
     p.to.x = toX;
     p.delay = playFrame::NEXT_SLIDE_DELAY_MS;
+    p.time = moveTime(p.time);
     p.guard = std::move(guard);
     rt().tweens().to(button, p);
     return button;
@@ -115,6 +118,18 @@ void PlayFrame::createFlyingAnimals(engine::Group& into, double periodMs) {
     animals_ = ButterflyCreator::create(periodMs);
     into.insert(animals_->group());
     animals_->createAndMoveButterflies();
+}
+
+void PlayFrame::keepFlyingAnimalsClearOf(const engine::Group& counted, double fallsBy) {
+    if (!animals_ || counted.numChildren() == 0) return;
+    double tallest = 0;
+    for (auto& c : counted.children()) {
+        engine::Bounds b = c->stageBounds();
+        if (!b.empty) tallest = std::max(tallest, b.yMax - b.yMin);
+    }
+    engine::Bounds box = counted.stageBounds();
+    box.yMax += std::max(0.0, fallsBy);
+    animals_->keepClearOf(box, playFrame::FLYING_ANIMALS_CLEARANCE, tallest);
 }
 
 void PlayFrame::createBalloons(engine::Group& into) {

@@ -42,6 +42,8 @@ inline constexpr double NEXT_SLIDE_DELAY_MS = 600;
 inline constexpr double SMILEY_BOBBING_START_MS = 1000;
 inline constexpr double SMILEY_BOBBING_AMPLITUDE = 10;
 inline constexpr double TWIN_DELAY_MS = 500;
+// How far the flying animals keep above or below the animals being counted.
+inline constexpr double FLYING_ANIMALS_CLEARANCE = 24;
 }  // namespace playFrame
 
 // A feedback picture at the screen's centre, 1.5 times its size, that fades out after 500 ms
@@ -87,6 +89,10 @@ class PlayFrame {
     void createBackground(engine::Group& into) const;
     void createHearts(engine::Group& into);
     void createFlyingAnimals(engine::Group& into, double periodMs);
+    // The flying animals pass the counted ones by, above or below, and no larger than they
+    // are; `fallsBy`: the counted animals come down that far into their place first (the
+    // box covers their whole way).
+    void keepFlyingAnimalsClearOf(const engine::Group& counted, double fallsBy = 0);
     void createBalloons(engine::Group& into);
     // The back button to the chooser and the label "Level N", in the top corners.
     std::shared_ptr<engine::Text> createBackButtonAndLabel(engine::Group& overlay) const;

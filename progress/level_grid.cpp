@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/globals.h"
+#include "components/number_text.h"
 
 namespace mm {
 
@@ -100,11 +101,7 @@ void LevelGrid::makeTile(engine::Group& group, int level, const TilePlace& place
     if (s.showLevelNum && (!locked || s.showLevelNumWhenLocked)) {
         const double x = place.x + s.levelNumTextXOffset, y = place.y + s.levelNumTextYOffset;
         const std::string text = std::to_string(level);
-        auto number =
-            s.levelNumEmbossedFont
-                ? engine::newEmbossedText(&group, text, x, y, engine::FontKind::Regular, s.levelNumFontSize)
-                : engine::newText(&group, text, x, y, engine::FontKind::Regular, s.levelNumFontSize);
-        number->fill = s.levelNumFontColor;
+        newNumberText(&group, text, x, y, s.levelNumFontSize);
     }
 
     if (locked) {
@@ -115,10 +112,10 @@ void LevelGrid::makeTile(engine::Group& group, int level, const TilePlace& place
     }
 
     for (int star = 1; star <= s.maxStars; ++star) {
-        auto img = engine::newImageRect(&group, picture(s.starImage), s.starWidth, s.starHeight);
+        const std::string& file = star > stars ? s.emptyStarImage : s.starImage;
+        auto img = engine::newImageRect(&group, picture(file), s.starWidth, s.starHeight);
         img->x = place.x - s.tileWidth / 2 + star * s.tileWidth / 4 + s.starOffsetX;
         img->y = place.y + s.tileHeight / 2 - s.starHeight / 2 + s.starOffsetY;
-        if (star > stars) img->alpha = FAINT_STAR_ALPHA;
     }
 
     engine::Guard guard = life_.guard();

@@ -37,7 +37,6 @@ class LevelGrid {
     static constexpr double IMAGE_SCALE = 1.4;
     static constexpr double POP_SCALE = 1.2;
     static constexpr double POP_MS = 50;
-    static constexpr double FAINT_STAR_ALPHA = 0.3;
 
     explicit LevelGrid(LevelManager& manager);
     LevelGrid(const LevelGrid&) = delete;

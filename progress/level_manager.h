@@ -42,6 +42,8 @@ struct LevelManagerSettings {
     std::string levelSquareImage = "level-wood3.png";
     std::string lockImage = "lock3.png";
     std::string starImage = "staryellow.png";
+    // A star not yet earned: hollow, plain on the wood (a faint yellow one is lost on it).
+    std::string emptyStarImage = "star-empty.png";
     std::string prevImage = "prev-white.png";
     std::string nextImage = "next-white.png";
     int numCols = 4;
@@ -53,10 +55,10 @@ struct LevelManagerSettings {
     bool showLevelNum = true;
     bool showLevelNumWhenLocked = false;
     std::optional<std::string> levelNumFontName;  // none: the default font
-    double levelNumFontSize = 100;
-    engine::Color levelNumFontColor{241.0 / 255, 241.0 / 255, 241.0 / 255, 1};
-    bool levelNumEmbossedFont = true;
-    double levelNumTextXOffset = 0, levelNumTextYOffset = -5;
+    // The level number in the numbers' own look (a light fill in a dark ring) over the stars'
+    // row, not behind it: smaller and higher than a number filling the tile.
+    double levelNumFontSize = 68;
+    double levelNumTextXOffset = 0, levelNumTextYOffset = -16;
     double starOffsetX = 0, starOffsetY = -4;
     double lockOffsetX = 0, lockOffsetY = -5;
     double prevOffsetX = 5, prevOffsetY = 0;

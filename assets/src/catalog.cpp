@@ -54,6 +54,7 @@ std::vector<PictureEntry> buildPictures() {
     add("images/level-wood3.png", 125, 100, drawLevelTile);
     add("images/lock3.png", 60, 70, drawLock);
     add("images/staryellow.png", 30, 30, drawStar);
+    add("images/star-empty.png", 30, 30, drawEmptyStar);
     add("images/prev-white.png", 50, 80, [] { return drawPageArrow(false); });
     add("images/next-white.png", 50, 80, [] { return drawPageArrow(true); });
     add("images/heart.png", 60, 54, [] { return drawHeart(false); });

@@ -36,6 +36,7 @@ Surface drawRoundButton(Tint tint);
 Surface drawLevelTile();
 Surface drawLock();
 Surface drawStar();
+Surface drawEmptyStar();
 Surface drawPageArrow(bool next);
 
 // Exercise cards.
@@ -53,7 +54,8 @@ Surface drawWrong();
 
 // Shared between families: the glyph of an operation sign, centred on (cx, cy), fitting a
 // square of the given size.
-void paintSign(cairo_t* cr, Sign sign, double cx, double cy, double size, double outline);
+void paintSign(cairo_t* cr, Sign sign, double cx, double cy, double size, double outline,
+               bool onCard = false);
 // The colour that belongs to a mode (its menu button, its sign on the cards).
 Rgb modeColor(Mode mode);
 

@@ -238,12 +238,14 @@ Surface drawLevelTile() {
     Canvas c(125, 100);
     cairo_t* cr = c.cr();
     const double x = 6, y = 6, w = 113, h = 86;
+    // A light wood: the level numbers' dark ring and the empty stars stand out on it.
+    const Rgb wood = lighter(palette::wood, 0.35);
     cairo_new_path(cr);
     roundedRectPath(cr, x, y + 5, w, h, 20);
     fillOutlinedFlat(cr, darker(palette::wood, 0.35), 4);
     cairo_new_path(cr);
     roundedRectPath(cr, x, y, w, h, 20);
-    fillOutlined(cr, palette::wood, 4, 0.25);
+    fillOutlined(cr, wood, 4, 0.25);
     // Wood grain: a few gentle wavy lines, clipped to the tile.
     cairo_save(cr);
     cairo_new_path(cr);
@@ -254,12 +256,12 @@ Surface drawLevelTile() {
         cairo_new_path(cr);
         cairo_move_to(cr, x - 4, gy);
         cairo_curve_to(cr, x + 30, gy - 6, x + 60, gy + 7, x + w + 4, gy - 2 + (i % 3) * 2);
-        strokeLine(cr, darker(palette::wood, 0.3), 2.2, 0.35);
+        strokeLine(cr, darker(wood, 0.3), 2.2, 0.25);
     }
     cairo_restore(cr);
     cairo_new_path(cr);
     roundedRectPath(cr, x + 8, y + 8, w - 16, h - 16, 14);
-    setColor(cr, lighter(palette::wood, 0.45), 0.6);
+    setColor(cr, lighter(wood, 0.45), 0.6);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
     return c.finish();
@@ -301,6 +303,18 @@ Surface drawStar() {
     cairo_new_path(cr);
     starPath(cr, 15, 16, 13, 6.4, 5, 0, 0.18);
     fillOutlined(cr, palette::yellow, 1.6, 0.4);
+    return c.finish();
+}
+
+// A star not yet earned: the same star, hollow, so that a child sees that three are there to win.
+Surface drawEmptyStar() {
+    Canvas c(30, 30);
+    cairo_t* cr = c.cr();
+    cairo_new_path(cr);
+    starPath(cr, 15, 16, 13, 6.4, 5, 0, 0.18);
+    setColor(cr, palette::outline, 0.3);
+    cairo_fill_preserve(cr);
+    strokeLine(cr, palette::outline, 2.6);
     return c.finish();
 }
 

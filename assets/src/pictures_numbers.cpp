@@ -13,15 +13,45 @@ constexpr double kPi = std::numbers::pi;
 constexpr int kDigitW = 130, kDigitH = 200;
 constexpr double kDigitSize = 200;  // Andika Bold at this size gives digits about 150 px tall
 
-// Colour family of a number: the golden angle spreads neighbours far apart on the wheel, so
-// that 7 and 8 never look alike. Each digit leans a little further round the wheel.
-Rgb numberColour(int n, int digitIndex) {
-    double hue = std::fmod(n * 137.508 + 12 + digitIndex * 16, 360.0);
+double luminance(Rgb c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+// Light enough to stand 4.5:1 against the dark outline around it (a deep blue or red digit
+// inside it reads as one dark blot from across the room).
+constexpr double kMinFillLuminance = 0.48;
+
+Rgb hueColour(double hue) {
     // Between gold and green, bright hues turn olive; move them out of that band.
     if (hue > 52 && hue < 88) hue = hue < 70 ? 46 : 96;
     if (hue >= 30 && hue <= 56) return hsv(hue, 0.85, 1.0);  // golden yellows stay full
     if (hue > 88 && hue < 175) return hsv(hue, 0.78, 0.84);  // greens a touch deeper
     return hsv(hue, 0.76, 0.96);
+}
+
+// Paler, same hue, until light enough.
+Rgb lightEnough(Rgb c) {
+    for (int i = 0; i < 20 && luminance(c) < kMinFillLuminance; ++i) c = lighter(c, 0.1);
+    return c;
+}
+
+// Colour family of a number: the golden angle spreads neighbours far apart on the wheel, so
+// that 7 and 8 never look alike. Each digit leans a little further round the wheel.
+Rgb numberColour(int n, int digitIndex) {
+    return lightEnough(hueColour(std::fmod(n * 137.508 + 12 + digitIndex * 16, 360.0)));
+}
+
+// The ring around what a child reads on a card: darker and fully opaque, so that it stands
+// out from the palest sky and the deepest green of the hills alike. The game writes larger
+// numbers in the same ring (components/number_text.cpp).
+constexpr Rgb kNumberRing = hex(0x140c1e);
+
+// Strokes the current path as a ring `width` wide outside it, keeping the path.
+void ring(cairo_t* cr, double width) {
+    setColor(cr, kNumberRing, 1.0);
+    cairo_set_line_width(cr, width * 2);
+    cairo_stroke_preserve(cr);
 }
 
 // A glyph path filled with a darker rim along its bottom and a light top, inside a dark outline.
@@ -31,7 +61,8 @@ void paintCartoonGlyph(cairo_t* cr, const std::string& glyph, Rgb base, double x
         textPathOnBaseline(cr, glyph, "Andika", true, kDigitSize, x, baseline + dy);
     };
     path(0);
-    fillOutlinedFlat(cr, darker(base, 0.22), 7);
+    ring(cr, 7);
+    fillOutlinedFlat(cr, darker(base, 0.22), 0);
     cairo_save(cr);
     path(0);
     cairo_clip(cr);
@@ -66,7 +97,7 @@ Rgb signColour(Sign sign) {
 
 }  // namespace
 
-void paintSign(cairo_t* cr, Sign sign, double cx, double cy, double size, double outline) {
+void paintSign(cairo_t* cr, Sign sign, double cx, double cy, double size, double outline, bool onCard) {
     const double t = size * 0.24, l = size * 0.86;
     cairo_new_path(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -92,7 +123,13 @@ void paintSign(cairo_t* cr, Sign sign, double cx, double cy, double size, double
             barPath(cr, cx, cy + size * 0.17, l, t * 0.9, 0);
             break;
     }
-    fillOutlined(cr, signColour(sign), outline, 0.4);
+    // On a card the sign is read like a number: its fill as light as theirs, in their ring.
+    if (onCard) {
+        ring(cr, outline);
+        fillOutlined(cr, lightEnough(signColour(sign)), 0, 0.4);
+    } else {
+        fillOutlined(cr, signColour(sign), outline, 0.4);
+    }
 }
 
 Surface drawNumber(int n) {
@@ -114,7 +151,7 @@ Surface drawSign(Sign sign) {
     // The cards show the equals sign at 0.65 but the operator at 0.5; drawing it smaller
     // makes the two look the same size on the card.
     const double size = sign == Sign::Equal ? 170 * 0.5 / 0.65 : 170;
-    paintSign(c.cr(), sign, 100, 100, size, sign == Sign::Equal ? 7 * 0.5 / 0.65 : 7);
+    paintSign(c.cr(), sign, 100, 100, size, sign == Sign::Equal ? 7 * 0.5 / 0.65 : 7, true);
     return c.finish();
 }
 
@@ -135,7 +172,8 @@ Surface drawQuestionMark() {
     const TextBox box = measureText("?", "Andika", true, size);
     cairo_new_path(cr);
     textPathOnBaseline(cr, "?", "Andika", true, size, w / 2.0, h / 2.0 + (box.baseline - box.y) / 2);
-    fillOutlined(cr, palette::orange, 6, 0.35);
+    ring(cr, 6);
+    fillOutlined(cr, palette::orange, 0, 0.35);
     return c.finish();
 }
 

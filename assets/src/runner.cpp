@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mp3.h"
+#include "sounds.h"
 #include "png_encode.h"
 
 namespace assetgen {
@@ -117,6 +118,8 @@ bool generate(const fs::path& outDir, unsigned threads, const std::vector<Pictur
     for (const FileEntry& f : files)
         jobs.push_back({f.path, [&f](const fs::path& out) { writeFile(out / f.path, f.make()); }});
 
+    // Made before any worker draws a picture: see speakPraiseAhead.
+    speakPraiseAhead(languages);
     fs::create_directories(outDir);
     fs::remove(outDir / listFile);
     std::atomic<std::size_t> next{0};

@@ -161,22 +161,18 @@ PraiseBook praiseBook(const std::string& lang) {
 
 }  // namespace
 
+void speakPraiseAhead(bool languagesToo) {
+    // English first, then every language in one order, so that each build says each phrase
+    // the same way.
+    speakFromBook(praiseBook("en").voice, praiseBook("en").phrases, praisePhrases().front());
+    if (!languagesToo) return;
+    for (const auto& l : languages()) {
+        const PraiseBook b = praiseBook(l);
+        speakFromBook(b.voice, b.phrases, b.phrases.front());
+    }
+}
+
 Samples makePraise(const std::string& lang, const std::string& phrase) {
-    // The synthesiser keeps some state from one voice to the next: every language is spoken
-    // once, English first, in one order, so that each build says each phrase the same way.
-    static const bool english = [] {
-        speakFromBook(praiseBook("en").voice, praiseBook("en").phrases, praisePhrases().front());
-        return true;
-    }();
-    static const bool others = lang == "en" || [] {
-        for (const auto& l : languages()) {
-            const PraiseBook b = praiseBook(l);
-            speakFromBook(b.voice, b.phrases, b.phrases.front());
-        }
-        return true;
-    }();
-    (void)english;
-    (void)others;
     const PraiseBook book = praiseBook(lang);
     Samples voice = speakFromBook(book.voice, book.phrases, translate(book.lang, phrase.c_str()));
     // A soft sparkle right after the words makes the praise sound happy without covering it.

@@ -20,6 +20,10 @@ Samples makeChime(int index);  // 1..7, all different
 const std::vector<std::string>& praisePhrases();
 // The phrase (English, one of praisePhrases()) in `lang`, by that language's voice.
 Samples makePraise(const std::string& lang, const std::string& phrase);
+// Speaks every phrase (of English, and of every language when asked) and keeps it, so that the
+// worker threads only read it: the synthesiser's noise comes from a random sequence that the
+// picture drawing on other threads draws from too. Called before the workers start.
+void speakPraiseAhead(bool languagesToo);
 Samples makeMusic();  // a seamless loop
 
 }  // namespace assetgen

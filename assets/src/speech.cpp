@@ -3,6 +3,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -62,6 +63,10 @@ Samples speakLocked(const std::string& voice, const std::string& phrase) {
     espeak_SetParameter(espeakPITCH, 72, 0);
     espeak_SetParameter(espeakRANGE, 85, 0);
     espeak_SetParameter(espeakVOLUME, 100, 0);
+    // The voice's breath is noise from the C library's rand(), whose one sequence every thread
+    // of the process shares: each phrase starts it afresh. (No other thread may draw from it
+    // meanwhile: the praise is spoken before the workers start, see speakPraiseAhead.)
+    std::srand(1);
     // In synchronous mode the call returns when the phrase is fully spoken.
     const espeak_ERROR err =
         espeak_Synth(phrase.c_str(), phrase.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &pcm);

@@ -229,10 +229,16 @@ void Text::setText(std::string t) {
     measure();
 }
 
+void Text::setOutline(Color color, double width) {
+    outlineColor_ = color;
+    outline_ = std::max(0.0, width);
+    measure();
+}
+
 void Text::measure() {
     Size s = Resources::current().textSize(text_, font_, size_);
-    w_ = s.w;
-    h_ = s.h;
+    w_ = s.w + 2 * outline_;
+    h_ = s.h + 2 * outline_;
 }
 
 // ---- Button

@@ -54,6 +54,7 @@ public:
     double alpha = 1;
     bool isVisible = true;
     bool isHitTestable = false;  // hit-test even when invisible or fully transparent
+    bool skipFocus = false;      // keys and switches pass it, and all it holds, by
     double anchorX = 0.5, anchorY = 0.5;
     ObjectFields fields;
 
@@ -205,6 +206,12 @@ public:
     bool embossed() const { return embossed_; }
     Color fill{1, 1, 1, 1};
     void setFillColor(double r, double g, double b, double a = 1) { fill = {r, g, b, a}; }
+    // A ring of `width` units (of the text's own) around every glyph, drawn under the fill:
+    // what keeps a light number readable over a light sky. Its size counts in width() and
+    // height(). 0: none.
+    void setOutline(Color color, double width);
+    double outlineWidth() const { return outline_; }
+    Color outlineColor() const { return outlineColor_; }
 
 private:
     void measure();
@@ -212,6 +219,8 @@ private:
     FontKind font_;
     double size_;
     bool embossed_;
+    double outline_ = 0;
+    Color outlineColor_{0, 0, 0, 1};
     double w_ = 0, h_ = 0;
 };
 
@@ -250,6 +259,8 @@ public:
     bool hitLocal(Point local) const override;
     Bounds stageBounds() const override;
     bool pressed() const { return pressed_; }
+    // A button without one only shows itself (the hearts of the bar).
+    bool hasAction() const { return bool(opts_.onRelease) || bool(opts_.onPress); }
     const ButtonOptions& options() const { return opts_; }
     void setOnRelease(std::function<void(TouchEvent&)> fn) { opts_.onRelease = std::move(fn); }
     const std::string& currentFile() const;

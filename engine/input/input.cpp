@@ -1,8 +1,11 @@
 #include "engine/input/input.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "engine/display/display.h"
+#include "engine/input/focus.h"
 
 namespace engine {
 
@@ -14,27 +17,42 @@ bool visibleForHits(const DisplayObject& o) {
     return o.isVisible && o.alpha > 0;
 }
 
+struct Near {
+    std::shared_ptr<DisplayObject> obj;
+    double distance;
+};
+
 // Top-down walk: later children are drawn on top, so they are offered the event first.
-// A group is offered the event after its children, when one of them was hit.
+// A group is offered the event after its children, when one of them was hit. Targets missed
+// whose touch area holds the point go to `near`.
 bool collect(const std::shared_ptr<DisplayObject>& o, const Affine& parentToStage, Point p, bool taps,
-             std::vector<std::shared_ptr<DisplayObject>>& out) {
+             std::vector<std::shared_ptr<DisplayObject>>& out, std::vector<Near>& near) {
     if (!visibleForHits(*o)) return false;
     Affine m = parentToStage * o->localTransform();
     bool hit = false;
     if (o->kind() == Kind::Group) {
         auto& g = static_cast<Group&>(*o);
         const auto& kids = g.children();  // the walk runs no listener: the tree holds still
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) hit = collect(*it, m, p, taps, out) || hit;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            hit = collect(*it, m, p, taps, out, near) || hit;
     } else {
         if (o->kind() == Kind::Button) {
             auto& b = static_cast<Group&>(*o);
             Affine cm = m * b.childTransform();
             const auto& kids = b.children();
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(*it, cm, p, taps, out);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(*it, cm, p, taps, out, near);
         }
         hit = m.invertible() && o->hitLocal(m.inverse().apply(p));
     }
-    if (hit && (taps ? o->hasTapListeners() : o->hasTouchListeners())) out.push_back(o);
+    const bool listens = taps ? o->hasTapListeners() : o->hasTouchListeners();
+    if (hit && listens) out.push_back(o);
+    if (!hit && listens && o->kind() != Kind::Group && FocusRing::isTarget(*o)) {
+        Bounds area = Input::touchArea(*o);
+        if (!area.empty && area.contains(p)) {
+            double cx = (area.xMin + area.xMax) / 2, cy = (area.yMin + area.yMax) / 2;
+            near.push_back({o, std::hypot(p.x - cx, p.y - cy)});
+        }
+    }
     return hit;
 }
 }  // namespace
@@ -71,8 +89,32 @@ DisplayObject* Input::focus(int touchId) const {
 
 std::vector<std::shared_ptr<DisplayObject>> Input::hitCandidates(Group& stage, double x, double y, bool taps) {
     std::vector<std::shared_ptr<DisplayObject>> out;
-    collect(stage.shared_from_this(), Affine{}, {x, y}, taps, out);
+    std::vector<Near> near;
+    collect(stage.shared_from_this(), Affine{}, {x, y}, taps, out, near);
+    std::stable_sort(near.begin(), near.end(),
+                     [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    for (auto& n : near) out.push_back(n.obj);
     return out;
+}
+
+double Input::minTargetUnits() {
+    const Input& in = current();
+    return in.minTargetUnits_ ? in.minTargetUnits_() : 0;
+}
+
+Bounds Input::touchArea(const DisplayObject& o) {
+    Bounds b = o.stageBounds();
+    if (b.empty || !FocusRing::isTarget(o)) return b;
+    const double least = minTargetUnits();
+    auto grow = [least](double& lo, double& hi) {
+        if (hi - lo >= least) return;
+        double mid = (lo + hi) / 2;
+        lo = mid - least / 2;
+        hi = mid + least / 2;
+    };
+    grow(b.xMin, b.xMax);
+    grow(b.yMin, b.yMax);
+    return b;
 }
 
 bool Input::dispatchTouch(Group& stage, TouchEvent e) {

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/display/geometry.h"
 #include "engine/input/events.h"
 #include "engine/platform/guard.h"
 
@@ -47,8 +48,20 @@ public:
     int addKeyListener(KeyListener fn, Guard guard = {});
     void removeKeyListener(int id);
 
-    // Objects under a stage point that would be offered a touch (or tap), top first.
+    // Objects under a stage point that would be offered a touch (or tap), top first; then
+    // the targets whose touch area (below) holds the point though their picture does not,
+    // the nearest first.
     static std::vector<std::shared_ptr<DisplayObject>> hitCandidates(Group& stage, double x, double y, bool taps);
+
+    // A target smaller than this on the screen takes touches in a box of this size about its
+    // centre; its picture stays as it is. In the screen's points (CSS pixels in a browser).
+    static constexpr double MIN_TARGET_POINTS = 48;
+    // How many content units the minimum is now; 0 (none) unless the game asks for it.
+    void setMinTargetUnits(std::function<double()> fn) { minTargetUnits_ = std::move(fn); }
+    static double minTargetUnits();
+    // Where a target takes touches, on the stage: its bounds, grown to the minimum. Others:
+    // their bounds.
+    static Bounds touchArea(const DisplayObject& o);
 
 private:
     using Queued = std::variant<TouchEvent, TapEvent, KeyEvent>;
@@ -62,6 +75,7 @@ private:
     };
     std::vector<KeyEntry> keys_;
     int nextKeyId_ = 1;
+    std::function<double()> minTargetUnits_;
 };
 
 }  // namespace engine

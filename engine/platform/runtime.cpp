@@ -32,7 +32,8 @@ std::string keyName(SDL_Keycode k) {
         case SDLK_ESCAPE:
         case SDLK_AC_BACK: return "back";
         case SDLK_F11: return "f11";
-        case SDLK_RETURN: return "enter";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return "enter";
         case SDLK_SPACE: return "space";
         default: break;
     }
@@ -129,6 +130,9 @@ Runtime::Runtime(RuntimeOptions opts)
     overlayLayer_ = newGroup(stage_.get());
     scenes_ = std::make_unique<SceneManager>(*sceneLayer_, logFn);
     physics_ = std::make_unique<PhysicsWorld>();
+    focusRing_ = std::make_unique<FocusRing>(FocusRing::Context{
+        stage_.get(), input_.get(), [this] { return visibleArea(); }, [this] { return scenes_->transitioning(); }});
+    input_->addKeyListener([this](const KeyEvent& e) { return focusRing_->onKey(e); });
 
     // What the libraries print while they look for a display or a sound card goes to the log.
     auto keepFn = [this](const std::string& l) { log_.keep(l); };
@@ -333,6 +337,15 @@ void Runtime::layOutAgainIfDue() {
     if (s && s->layOutAgain()) scenes_->gotoScene(s->name());
 }
 
+double Runtime::pointsPerUnit() const {
+    int w = screenW_, h = screenH_;
+    // A window's points are what a finger and the page measure (CSS pixels in a browser),
+    // which a high-density screen draws with more pixels.
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    const double s = Letterbox::fit(w, h, CONTENT_WIDTH, CONTENT_HEIGHT).scale;
+    return s > 0 ? s : 1;
+}
+
 double Runtime::screenOriginX() const {
     Letterbox lb = Letterbox::fit(screenW_, screenH_, CONTENT_WIDTH, CONTENT_HEIGHT);
     return lb.offsetX == 0 ? 0.0 : -lb.offsetX / lb.scale;
@@ -435,6 +448,7 @@ void Runtime::frame() {
     // 6. scene transition (a scene made again for a new screen replaces the old at once)
     layOutAgainIfDue();
     scenes_->update(now_);
+    focusRing_->update(now_);
     audio_->update();
     // 7. draw
     if (windowDraw_) {

@@ -15,6 +15,7 @@
 #include "engine/audio/audio.h"
 #include "engine/display/display.h"
 #include "engine/display/resources.h"
+#include "engine/input/focus.h"
 #include "engine/input/input.h"
 #include "engine/platform/game_clock.h"
 #include "engine/platform/guard.h"
@@ -91,6 +92,8 @@ public:
     int screenHeight() const { return screenH_; }
     // The visible area in content units at the current screen size.
     Bounds visibleArea() const;
+    // The screen's points (a window's, which a browser counts in CSS pixels) per content unit.
+    double pointsPerUnit() const;
     // A new screen size, from the window's events or a test. The scene on show keeps the
     // layout it was made for, with everything outside the area it was made for clipped
     // away, until the next layout is taken; a scene that can be made again at once
@@ -116,6 +119,7 @@ public:
     Timers& timers() { return timers_; }
     Tweens& tweens() { return tweens_; }
     Input& input() { return *input_; }
+    FocusRing& focusRing() { return *focusRing_; }
     SceneManager& scenes() { return *scenes_; }
     LogSink& log() { return log_; }
     Random& random() { return random_; }
@@ -183,6 +187,7 @@ private:
     Random random_;
     std::unique_ptr<Resources> resources_;
     std::unique_ptr<Input> input_;
+    std::unique_ptr<FocusRing> focusRing_;
     std::shared_ptr<Group> stage_, sceneLayer_, overlayLayer_;
     Timers timers_;
     Tweens tweens_;

@@ -474,7 +474,14 @@ const Renderer::Texture* Renderer::picture(const std::string& file, int w, int h
 
 const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL_Color tint) {
     const std::uint32_t packed = pack(tint);
-    if (auto it = texts_.find(std::forward_as_tuple(t.text(), int(t.font()), px, w, h, packed));
+    // The ring scales with the raster; it and its colour are part of what was rastered.
+    const Color oc = t.outlineColor();
+    const int ring = t.outlineWidth() > 0 && t.size() > 0
+                         ? std::max(1, int(std::lround(t.outlineWidth() * px / t.size())))
+                         : 0;
+    const int fontAndRing = int(t.font()) | (ring << 8);
+    const std::uint32_t ringColor = ring ? pack(SDL_Color{u8(oc.r), u8(oc.g), u8(oc.b), u8(oc.a)}) : 0;
+    if (auto it = texts_.find(std::forward_as_tuple(t.text(), fontAndRing, px, w, h, packed, ringColor));
         it != texts_.end()) {
         it->second.lastDrawn = frame_;
         return it->second.tex || it->second.pixels ? &it->second : nullptr;
@@ -483,8 +490,23 @@ const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL
     Texture tex;
     tex.lastDrawn = frame_;
     if (TTF_Font* f = res_.font(t.font(), px); f && !t.text().empty()) {
-        if (SDL_Surface* s =
-                TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{tint.r, tint.g, tint.b, 255})) {
+        SDL_Surface* s = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{tint.r, tint.g, tint.b, 255});
+        if (s && ring > 0) {
+            // The ring is the glyphs rastered fatter in its colour; the fill goes on top of it,
+            // one ring's width in.
+            TTF_SetFontOutline(f, ring);
+            SDL_Surface* o =
+                TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{u8(oc.r), u8(oc.g), u8(oc.b), 255});
+            TTF_SetFontOutline(f, 0);
+            if (o) {
+                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+                SDL_Rect at{ring, ring, s->w, s->h};
+                SDL_BlitSurface(s, nullptr, o, &at);
+            }
+            SDL_FreeSurface(s);
+            s = o;
+        }
+        if (s) {
             // Rastered much off the size it covers (hinting, a stretch one way): resampled
             // once, so that the blit stays a plain copy.
             SDL_Surface* c = w > 0 && h > 0 && !nearly(s, w, h)
@@ -497,7 +519,7 @@ const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL
             SDL_FreeSurface(s);
         }
     }
-    auto& entry = texts_[std::make_tuple(t.text(), int(t.font()), px, w, h, packed)] = tex;
+    auto& entry = texts_[std::make_tuple(t.text(), fontAndRing, px, w, h, packed, ringColor)] = tex;
     return entry.tex || entry.pixels ? &entry : nullptr;
 }
 
@@ -673,14 +695,20 @@ void Renderer::addQuads(const DrawItem& it) {
                 // the blit takes the fast unmodulated path.
                 const bool steady = r == Rest::Same || plain(want) ||
                                     (r == Rest::Resized && sameColor(find(seen_, key)->color, want));
-                const Texture* tex =
-                    settling ? text(t, quantisedTextSize(exact), 0, 0, steady ? want : WHITE)
-                             : text(t, std::max(1, int(std::lround(exact))), pw, ph, steady ? want : WHITE);
+                // A ringed text has two colours: both go into the texture at full strength, and
+                // only its alpha (a fade) into the blit, so that a fade rasters nothing anew.
+                const bool ringed = t.outlineWidth() > 0;
+                const SDL_Color raster = ringed   ? SDL_Color{want.r, want.g, want.b, 255}
+                                         : steady ? want
+                                                  : WHITE;
+                const SDL_Color mod = ringed ? SDL_Color{255, 255, 255, want.a} : steady ? WHITE : want;
+                const Texture* tex = settling ? text(t, quantisedTextSize(exact), 0, 0, raster)
+                                              : text(t, std::max(1, int(std::lround(exact))), pw, ph, raster);
                 // The emboss's offset is the text's own: it scales and turns with it.
                 double dx = (along.x + across.x) * off, dy = (along.y + across.y) * off;
-                if (tex) addQuad(it, part, tex, nullptr, c, dx, dy, steady ? WHITE : want);
+                if (tex) addQuad(it, part, tex, nullptr, c, dx, dy, mod);
             };
-            if (t.embossed()) {
+            if (t.embossed() && t.outlineWidth() <= 0) {
                 double off = std::max(1.0, t.size() / 50.0);
                 one(1, {1, 1, 1, 0.6 * it.color.a}, off);
                 one(2, {0, 0, 0, 0.45 * it.color.a}, -off);

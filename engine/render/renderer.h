@@ -172,8 +172,8 @@ private:
     void boundPictures();
     // Looked up by a key that refers to the file's name, so that no lookup copies it.
     using PictureMap = std::map<std::tuple<std::string, int, int, std::uint32_t>, Texture, std::less<>>;
-    using TextMap =
-        std::map<std::tuple<std::string, int, int, int, int, std::uint32_t>, Texture, std::less<>>;
+    using TextMap = std::map<std::tuple<std::string, int, int, int, int, std::uint32_t, std::uint32_t>,
+                             Texture, std::less<>>;
     void dropPicture(PictureMap::iterator it);
     bool findChanges(std::vector<SDL_Rect>& rects) const;
 

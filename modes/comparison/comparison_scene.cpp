@@ -85,6 +85,8 @@ void ComparisonScene::create() {
     createNumberRow();
     createColourButtons();
     createGrid(picture);
+    // The block slides down from above the screen to its place: clear of all its way.
+    frame_.keepFlyingAnimalsClearOf(*grid_, gridLandingY_ - gridAboveY_);
 
     flow_.setParts({overlay_, &frame_.prepareCompletion(overlay_, guard()), &frame_.correctSounds(),
                     wrong_.handle(), true, guard(), COMPARISON, level(), animalCount_});
@@ -197,7 +199,7 @@ void ComparisonScene::show(engine::ScenePhase phase) {
     engine::TweenParams slide;
     slide.to.y = gridLandingY_;
     slide.delay = SLIDE_DELAY_MS;
-    slide.time = SLIDE_MS;
+    slide.time = moveTime(SLIDE_MS);
     slide.guard = guard();
     slide.onComplete = [this](engine::DisplayObject&) { raiseRow(); };
     rt().tweens().to(grid_, slide);
@@ -210,7 +212,7 @@ void ComparisonScene::raiseRow() {
         engine::TweenParams p;
         p.to.y = g->y - riseBy_;
         p.delay = RISE_DELAY_MS;
-        p.time = RISE_MS;
+        p.time = moveTime(RISE_MS);
         p.guard = guard();
         p.onComplete = std::move(done);
         rt().tweens().to(g, p);
@@ -251,7 +253,7 @@ void ComparisonScene::leaveAndOfferNext() {
     engine::TweenParams up;
     up.to.y = gridAboveY_;  // out of the screen, however low the block stood
     up.delay = LEAVE_DELAY_MS;
-    up.time = LEAVE_MS;
+    up.time = moveTime(LEAVE_MS);
     up.guard = guard();
     rt().tweens().to(grid_, up);
     engine::TweenParams down = up;

@@ -64,6 +64,7 @@ void CountingScene::create() {
     maxCount_ = band.maxCount;
     animalCount_ = mRandom(minCount_, maxCount_);
     createGrid();
+    frame_.keepFlyingAnimalsClearOf(*grid_, counting::FALL_DISTANCE);
     answers_ = tapFlow::answerSet(animalCount_, maxCount_, [](std::vector<int>& l) { shuffleTable(l); });
     createAnswerTray();
 
@@ -125,9 +126,9 @@ void CountingScene::startFall() {
         const engine::ObjPtr& picture = grid_->child(i - 1);
         engine::TweenParams p;
         p.to.y = picture->y + counting::FALL_DISTANCE;
-        p.to.rotation = 360;
+        if (!calmMotion) p.to.rotation = 360;  // calm: they fall without turning
         p.delay = FALL_FIRST_MS + FALL_STEP_MS * (i - 1);
-        p.time = FALL_MS;
+        p.time = moveTime(FALL_MS);
         p.guard = guard();
         bool last = i == n;
         p.onComplete = [this, pop, last](engine::DisplayObject&) {
@@ -145,7 +146,7 @@ void CountingScene::raiseTray() {
         engine::TweenParams p;
         p.to.y = screenBottom - 100;
         p.delay = TRAY_RISE_DELAY_MS;
-        p.time = TRAY_RISE_MS;
+        p.time = moveTime(TRAY_RISE_MS);
         p.guard = guard();
         p.onComplete = [this, pop, n](engine::DisplayObject&) {
             if (++tilesArrived_ != n) return;
@@ -168,7 +169,7 @@ void CountingScene::leaveAndOfferNext() {
     engine::TweenParams up;
     up.to.y = GRID_LEAVE_Y;
     up.delay = LEAVE_DELAY_MS;
-    up.time = LEAVE_MS;
+    up.time = moveTime(LEAVE_MS);
     up.guard = guard();
     rt().tweens().to(grid_, up);
     engine::TweenParams down = up;

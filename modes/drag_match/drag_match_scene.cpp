@@ -1,6 +1,7 @@
 #include "modes/drag_match/drag_match_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/back_key.h"
@@ -13,6 +14,7 @@
 #include "components/exercise_creator.h"
 #include "components/heart_creator.h"
 #include "components/image_table_creator.h"
+#include "components/number_text.h"
 #include "components/top_down_image_mover.h"
 #include "modes/drag_match/drag_match_history.h"
 #include "progress/level_manager.h"
@@ -71,9 +73,13 @@ void DragMatchScene::setNumberRange() {
 
 void DragMatchScene::createExercises() {
     auto draw = randomDraw();
+    // Both drawn before either card is built: one card in text turns the other to text too,
+    // so that the numbers of one screen all look alike.
     for (int i = 0; i < 2; ++i) {
         exercises_[size_t(i)] = mode_.generateExercise(numberRange_, level(), draw);
         if (mode_.turnsToText && mode_.turnsToText(exercises_[size_t(i)], numberRange_)) useImages_ = false;
+    }
+    for (int i = 0; i < 2; ++i) {
         auto card = mode_.buildCard(exercises_[size_t(i)], useImages_);
         cards_[size_t(i)] = card;
         view().insert(card->group());
@@ -83,8 +89,21 @@ void DragMatchScene::createExercises() {
         // Bodies sit on what the child sees, so the box needs no offset for the card's travel.
         rt().physics().addBody(slot, engine::BodyType::Dynamic,
                                {slot->width() / 6, slot->height() / 6, 0, 0});
+        onTap(slot, &DragMatchScene::onSlotTap);
         slots_.push_back({slot, i});
     }
+}
+
+void DragMatchScene::onTap(const engine::ObjPtr& obj,
+                           void (DragMatchScene::*handler)(engine::DisplayObject&)) {
+    engine::Guard alive = guard();
+    std::weak_ptr<engine::DisplayObject> weak = obj;
+    obj->addTapListener([this, alive, weak, handler](engine::TapEvent&) {
+        auto o = weak.lock();
+        if (alive.expired() || !o) return false;
+        (this->*handler)(*o);
+        return true;
+    });
 }
 
 void DragMatchScene::createAnswerTray() {
@@ -106,8 +125,7 @@ void DragMatchScene::createAnswerTray() {
             scaleObj(tile, TILE_SCALE);
             box = {tile->width() / 6, tile->height() / 6, 0, 0};
         } else {
-            tile = engine::newEmbossedText(tray_.get(), std::to_string(value), 0, 0, engine::FontKind::Bold,
-                                           tileTextSize_);
+            tile = newNumberText(tray_.get(), std::to_string(value), 0, 0, tileTextSize_);
             box = {tile->width() / 4, tile->height() / 4, 0, 0};
         }
         DragObject(
@@ -119,6 +137,7 @@ void DragMatchScene::createAnswerTray() {
             [this, alive](engine::DisplayObject& o) {
                 if (!alive.expired()) onTileDragEnd(o);
             });
+        onTap(tile, &DragMatchScene::onTileTap);
         rt().physics().addBody(tile, engine::BodyType::Dynamic, box);
         tile->fields.id = int(n);
         tile->fields.value = value;
@@ -167,7 +186,7 @@ void DragMatchScene::raiseAnswerTray() {
     engine::TweenParams p;
     p.to.y = TRAY_REST_Y;
     p.delay = mode_.trayTiming.delayMs;
-    p.time = mode_.trayTiming.riseMs;
+    p.time = moveTime(mode_.trayTiming.riseMs);
     p.guard = guard();
     engine::SoundHandle pop = pop_.handle();
     p.onComplete = [pop](engine::DisplayObject&) { rt().audio().play(pop); };
@@ -178,7 +197,61 @@ void DragMatchScene::onTileDragBegin(engine::DisplayObject& o) {
     // The resting size was taken when the tile was made: a drag that begins again before
     // its end (a lost mouse-up) must not take the drag size for it.
     rt().audio().play(clickSound());
+    // A tile a tap lifted is held already: its touch starts from the resting size.
+    if (lifted_.get() == &o) {
+        if (Tile* t = tileOf(&o)) {
+            o.xScale = t->restXScale;
+            o.yScale = t->restYScale;
+        }
+    } else {
+        putBackLifted();
+    }
     scaleObj(&o, DRAG_SCALE);
+}
+
+// A tap is the drag in two steps: the first lifts the tile as a drag holds it, a tap on a
+// slot then drops it there, and a second tap on the same tile puts it back. The touch of
+// the tap has already been a drag that ended where it began (the tile is home).
+void DragMatchScene::onTileTap(engine::DisplayObject& o) {
+    Tile* t = tileOf(&o);
+    if (!t || o.removed()) return;
+    if (lifted_.get() == &o) {
+        putBackLifted();
+        return;
+    }
+    putBackLifted();
+    o.xScale = t->restXScale * DRAG_SCALE;
+    o.yScale = t->restYScale * DRAG_SCALE;
+    o.toFront();
+    lifted_ = t->obj;
+}
+
+void DragMatchScene::putBackLifted() {
+    auto o = lifted_.lock();
+    lifted_ = {};
+    if (!o) return;
+    if (Tile* t = tileOf(o.get())) {
+        o->xScale = t->restXScale;
+        o->yScale = t->restYScale;
+    }
+}
+
+void DragMatchScene::onSlotTap(engine::DisplayObject& slot) {
+    auto o = lifted_.lock();
+    if (!o) return;
+    lifted_ = {};
+    // Over the slot's centre, as a drag would leave it; the overlap is reported at this
+    // frame's physics step, and the drop ends at the next frame, as a drag's end would.
+    engine::Point at = slot.stagePosition();
+    if (auto* parent = o->parent()) at = parent->stageToLocal(at);
+    positionObj(o.get(), at.x, at.y);
+    engine::Handle<> dropped = o;
+    rt().timers().performWithDelay(
+        1,
+        [this, dropped](engine::TimerEvent&) {
+            if (auto d = dropped.lock()) onTileDragEnd(*d);
+        },
+        1, guard());
 }
 
 void DragMatchScene::onTileDragEnd(engine::DisplayObject& o) {
@@ -189,9 +262,21 @@ void DragMatchScene::onTileDragEnd(engine::DisplayObject& o) {
     // Back to the size it had before the drag, so that no tile grows drag by drag.
     o.xScale = t->restXScale;
     o.yScale = t->restYScale;
+    bool stayed = true;
     if (t->id >= 1 && t->id <= int(homePositions_.size())) {
         const Home& h = homePositions_[size_t(t->id - 1)];
+        stayed = std::hypot(o.x - h.x, o.y - h.y) < TAP_SLOP;
         positionObj(&o, h.x, h.y);
+    }
+    // A lifted tile touched where it lies stays held for the tap that follows; one dragged
+    // away is let go.
+    if (lifted_.get() == &o) {
+        if (stayed) {
+            o.xScale = t->restXScale * DRAG_SCALE;
+            o.yScale = t->restYScale * DRAG_SCALE;
+        } else {
+            lifted_ = {};
+        }
     }
 }
 
@@ -249,8 +334,7 @@ void DragMatchScene::placeNumberInCard(const Slot& slot, int value) {
         shown = engine::newImage(nullptr, ExerciseCreator::numberImage(value));
         scaleObj(shown, PLACED_NUMBER_SCALE);
     } else {
-        shown = engine::newEmbossedText(nullptr, std::to_string(value), 0, 0, engine::FontKind::Bold,
-                                        PLACED_TEXT_SIZE);
+        shown = newNumberText(nullptr, std::to_string(value), 0, 0, PLACED_TEXT_SIZE);
     }
     shown->fields.value = value;
     card->putInSlot(shown);
@@ -279,7 +363,7 @@ void DragMatchScene::prepareNextExercise() {
     engine::TweenParams drop;
     drop.to.y = screenBottom + 100;
     drop.delay = TRAY_DROP_DELAY_MS;
-    drop.time = TRAY_DROP_MS;
+    drop.time = moveTime(TRAY_DROP_MS);
     drop.guard = guard();
     drop.onComplete = [](engine::DisplayObject& tray) { tray.removeSelf(); };
     rt().tweens().to(tray_, drop);

@@ -39,6 +39,7 @@ class DragMatchScene : public engine::Scene {
   public:
     static constexpr double TILE_SCALE = 0.8;
     static constexpr double DRAG_SCALE = 1.5;
+    static constexpr double TAP_SLOP = 12;  // a touch that moved less is a tap, not a drag
     static constexpr double PLACED_NUMBER_SCALE = 0.8;
     static constexpr double PLACED_TEXT_SIZE = 150;
     static constexpr double TRAY_PITCH = 250;
@@ -57,6 +58,9 @@ class DragMatchScene : public engine::Scene {
     void show(engine::ScenePhase phase) override;
     void hide(engine::ScenePhase phase) override;
     void destroy() override {}
+
+    // The tile lifted by a tap, if any.
+    engine::ObjPtr liftedTile() const { return lifted_.lock(); }
 
     // The overlap handler; listening runs from show "did" to hide "did".
     void onCollision(engine::CollisionEvent& e);
@@ -94,6 +98,11 @@ class DragMatchScene : public engine::Scene {
     void raiseAnswerTray();
     void onTileDragBegin(engine::DisplayObject& tile);
     void onTileDragEnd(engine::DisplayObject& tile);
+    void onTileTap(engine::DisplayObject& tile);
+    void onSlotTap(engine::DisplayObject& slot);
+    // A tap on the object, while the scene lives, goes to the handler.
+    void onTap(const engine::ObjPtr& obj, void (DragMatchScene::*handler)(engine::DisplayObject&));
+    void putBackLifted();
     void placeNumberInCard(const Slot& slot, int value);
     void checkAnswer(const Tile& tile);
     void showAnswerFeedback();
@@ -127,6 +136,9 @@ class DragMatchScene : public engine::Scene {
     std::array<std::shared_ptr<ExerciseCard>, 2> cards_;
     std::vector<Tile> tiles_;
     std::vector<Slot> slots_;
+    // The tile a tap lifted, held until a tap on a slot drops it or a second tap on it puts
+    // it back.
+    engine::Handle<> lifted_;
     NextButtons next_;
     engine::TimerHandle trayPoll_;
     std::optional<int> collisionListener_;

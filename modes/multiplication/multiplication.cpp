@@ -44,7 +44,7 @@ ModeInfo info() {
     m.menuButton = MenuButton{"multiplication", 320, 512, 510, 6};
     m.reportTitle = N_("Multiplication");
     m.reportSign = "\u00d7";
-    m.cardSign = "x";
+    m.cardSign = "\xC3\x97";  // "×", as on the sign picture
     return m;
 }
 

@@ -37,6 +37,7 @@ std::optional<Size> naturalSize(const std::string& p) {
         {"images/level-wood3.png", {125, 100}},
         {"images/lock3.png", {60, 70}},
         {"images/staryellow.png", {30, 30}},
+        {"images/star-empty.png", {30, 30}},
         {"images/prev-white.png", {50, 80}},
         {"images/next-white.png", {50, 80}},
         {"images/heart.png", {60, 54}},
@@ -350,6 +351,36 @@ TEST(Pictures, ComparisonNumbersStandOutOnTheirButtons) {
         RecordProperty(std::string(file).substr(7), std::to_string(lowest));
         std::printf("%s: the numbers' ink at %.2f:1 or more\n", file, lowest);
         EXPECT_GE(lowest, 4.5) << file;
+    }
+}
+
+// Right and wrong are told by shape as well as by colour: the green button carries a tick and
+// the red one a cross on a white badge at its rim, the yellow one none. Where the cross's
+// upper left arm runs the tick leaves the badge white; each is marked where its own strokes run.
+TEST(Pictures, TheComparisonsRightAndWrongCarryATickAndACross) {
+    // The badge's centre on the 250-pixel button: 0.72 of the rim's radius up and right.
+    const int bx = int(125 + 108 * 0.72), by = int(125 - 108 * 0.72);
+    auto white = [](const Rgba& p) { return p.a == 255 && p.r > 235 && p.g > 235 && p.b > 235; };
+    struct Case {
+        const char* file;
+        bool badge, upperLeftMarked;
+        int markDy;  // below the badge's centre: the tick's long stroke, the cross's middle
+    } cases[] = {{"images/button_round_green_T.png", true, false, 10},
+                 {"images/button_round_red_T.png", true, true, 0},
+                 {"images/button_round_yellow_T.png", false, false, 0}};
+    for (const auto& c : cases) {
+        SurfacePtr s = loadRgba(c.file);
+        ASSERT_TRUE(s) << c.file;
+        // The badge's white disc, read just inside its outline.
+        int whiteRim = 0;
+        for (int k = 0; k < 8; ++k) {
+            double a = k * 3.14159265 / 4;
+            whiteRim += white(pixel(s.get(), int(bx + 31 * std::cos(a)), int(by + 31 * std::sin(a))));
+        }
+        EXPECT_EQ(whiteRim == 8, c.badge) << c.file << ": " << whiteRim << " of 8 white";
+        if (!c.badge) continue;
+        EXPECT_EQ(!white(pixel(s.get(), bx - 12, by - 12)), c.upperLeftMarked) << c.file;
+        EXPECT_FALSE(white(pixel(s.get(), bx, by + c.markDy))) << c.file << ": the mark itself";
     }
 }
 

@@ -56,6 +56,7 @@ std::set<std::string> expectedInventory() {
         "images/level-wood3.png",
         "images/lock3.png",
         "images/staryellow.png",
+        "images/star-empty.png",
         "images/prev-white.png",
         "images/next-white.png",
         "images/heart.png",
@@ -238,17 +239,25 @@ std::map<std::string, std::vector<std::uint8_t>> treeContents(const fs::path& ro
 
 TEST(AssetGenerator, TwoRunsGiveIdenticalFiles) {
     if (!assetgen()) GTEST_SKIP() << "prebuilt tree: the generator is not part of this build";
-    TempDir a, b;
+    TempDir a, b, c;
     const std::string gen = shellQuote(assetgen()->string());
-    // The second run is held to one CPU, so its worker threads finish in another order.
     ASSERT_EQ(run(gen + " " + shellQuote(a.path().string())).exitCode, 0);
+    // Held to one CPU, so that the worker threads finish in another order.
     const bool taskset = run("command -v taskset").exitCode == 0;
     ASSERT_EQ(run((taskset ? "taskset -c 0 " : "") + gen + " " + shellQuote(b.path().string())).exitCode, 0);
-    const auto first = treeContents(a.path()), second = treeContents(b.path());
+    // With another thread drawing from the C library's random sequence while pictures are
+    // drawn, as the picture library does now and then on the workers: the voice's breath
+    // comes from the same sequence.
+    const std::string busy = MATHMEADOW_BUSY_RANDOM;
+    ASSERT_FALSE(busy.empty());
+    ASSERT_EQ(run("LD_PRELOAD=" + shellQuote(busy) + " " + gen + " " + shellQuote(c.path().string())).exitCode, 0);
+    const auto first = treeContents(a.path());
     ASSERT_EQ(first.size(), listedPaths().size() + 1) << "every listed file and the list itself";
-    for (const auto& [path, bytes] : first) {
-        ASSERT_TRUE(second.count(path)) << path;
-        EXPECT_TRUE(bytes == second.at(path)) << path << " differs between runs";
+    for (const auto& other : {treeContents(b.path()), treeContents(c.path())}) {
+        for (const auto& [path, bytes] : first) {
+            ASSERT_TRUE(other.count(path)) << path;
+            EXPECT_TRUE(bytes == other.at(path)) << path << " differs between runs";
+        }
     }
 }
 

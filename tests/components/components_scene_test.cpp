@@ -156,15 +156,20 @@ TEST(ComponentsScene, TheStateDumpShowsEveryComponentAndASceneChangeLeavesNothin
     EXPECT_EQ(three[0]["fields"], json({{"id", 1}, {"value", 3}}));
     EXPECT_NEAR(three[0]["stageX"].get<double>(), mm::centerX - 400, 1e-3);
     EXPECT_NEAR(three[0]["stageY"].get<double>(), 768 / 2.6 - 100, 1e-3);
-    auto slot = mmtest::nodesWithFile(tree, "images/numbers2/questionmark.png");
-    ASSERT_EQ(slot.size(), 1u);
-    EXPECT_EQ(slot[0]["fields"], json({{"id", 5}, {"value", 7}}));
-    // Second card: embossed texts, its slot carrying the answer, at 380.
-    auto query = mmtest::nodesWithText(tree, "?");
-    ASSERT_EQ(query.size(), 1u);
-    EXPECT_EQ(query[0]["fields"], json({{"id", 5}, {"value", 3}}));
-    EXPECT_TRUE(query[0]["embossed"].get<bool>());
-    EXPECT_NEAR(query[0]["stageY"].get<double>(), 380, 1e-3);
+    // Both slots are the dashed question mark, the text card's too: the first at 768 / 2.6
+    // - 100, the second, carrying its answer, at 380.
+    auto slots = mmtest::nodesWithFile(tree, "images/numbers2/questionmark.png");
+    ASSERT_EQ(slots.size(), 2u);
+    std::sort(slots.begin(), slots.end(), [](const json& a, const json& b) {
+        return a["stageY"].get<double>() < b["stageY"].get<double>();
+    });
+    EXPECT_EQ(slots[0]["fields"], json({{"id", 5}, {"value", 7}}));
+    EXPECT_EQ(slots[1]["fields"], json({{"id", 5}, {"value", 3}}));
+    EXPECT_NEAR(slots[1]["stageY"].get<double>(), 380, 1e-3);
+    // Second card: written numbers, not embossed (a ring does that work).
+    auto written = mmtest::nodesWithText(tree, "=");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_FALSE(written[0]["embossed"].get<bool>());
 
     // Tray: four tiles with id and value, risen to 100 above the bottom and bobbing there.
     auto tiles = withFields(tree, [](const json& n) {

@@ -1,10 +1,13 @@
 // Exercise cards: their children and fields, their layout, their moves and their end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/constants.h"
 #include "app/globals.h"
 #include "component_test_util.h"
 #include "components/exercise_creator.h"
+#include "components/number_text.h"
 #include "modes/addition/addition.h"
 #include "modes/division/division.h"
 #include "modes/multiplication/multiplication.h"
@@ -43,11 +46,16 @@ void expectChildren(const ExerciseCard& card, const std::vector<Expected>& want,
             EXPECT_DOUBLE_EQ(c.xScale, want[i].scale) << what << " child " << i + 1;
             EXPECT_DOUBLE_EQ(c.yScale, want[i].scale) << what << " child " << i + 1;
         } else {
+            // Written in the number pictures' look: a ring around a light fill.
             auto& t = static_cast<const engine::Text&>(c);
-            EXPECT_TRUE(t.embossed());
+            EXPECT_FALSE(t.embossed());
             EXPECT_EQ(t.font(), engine::FontKind::Bold);
             EXPECT_DOUBLE_EQ(t.size(), 150);
-            EXPECT_DOUBLE_EQ(c.xScale, 1);
+            EXPECT_GT(t.outlineWidth(), 0);
+            // Two-digit numbers side by side give up a little for their rings to stay apart.
+            EXPECT_GT(c.xScale, 0.9);
+            EXPECT_LE(c.xScale, 1);
+            EXPECT_DOUBLE_EQ(c.xScale, c.yScale);
         }
     }
     EXPECT_DOUBLE_EQ(card.group()->x, 0) << what;
@@ -70,17 +78,21 @@ TEST(ExerciseCard, OperationCardsShowTheExerciseWithTheAnswerInTheLastChild) {
     EXPECT_EQ(card->answerSlot(), card->children().back());
     EXPECT_EQ(card->getSize(), 100);
 
+    // The slot keeps its dashed drop box in text too.
     auto text = EC::newText({12, 4, 3}, mm::DIVISION);
     expectChildren(*text,
                    {{"12", 1, 12, 1},
                     {"\xC3\xB7", 2, std::nullopt, 1},
                     {"4", 3, 4, 1},
                     {"=", 4, std::nullopt, 1},
-                    {"?", 5, 3, 1}},
+                    {N + "questionmark.png", 5, 3, 0.65}},
                    "newText 12 / 4");
+    // Not white on the sky: a light fill inside a dark ring.
     for (auto& c : text->children()) {
-        auto fill = static_cast<engine::Text&>(*c).fill;
-        EXPECT_EQ(std::tie(fill.r, fill.g, fill.b), std::make_tuple(1.0, 1.0, 1.0));
+        if (c->kind() != engine::Kind::Text) continue;
+        auto& t = static_cast<engine::Text&>(*c);
+        EXPECT_LT(std::min({t.fill.r, t.fill.g, t.fill.b}), 1.0) << t.text();
+        EXPECT_LT(t.outlineColor().r + t.outlineColor().g + t.outlineColor().b, 0.5) << t.text();
     }
     EXPECT_EQ(text->answerSlot(), text->children().back());
     EXPECT_EQ(text->getSize(), 150);
@@ -90,8 +102,10 @@ TEST(ExerciseCard, EachOperationShowsItsSign) {
     TestApp app;
     struct Case {
         std::string op, text;
-    } cases[] = {
-        {mm::ADDITION, "+"}, {mm::SUBTRACTION, "-"}, {mm::MULTIPLICATION, "x"}, {mm::DIVISION, "\xC3\xB7"}};
+    } cases[] = {{mm::ADDITION, "+"},
+                 {mm::SUBTRACTION, "-"},
+                 {mm::MULTIPLICATION, "\xC3\x97"},
+                 {mm::DIVISION, "\xC3\xB7"}};
     for (auto& c : cases) {
         EXPECT_EQ(shown(*EC::create({6, 2, 0}, c.op)->children()[1]), N + c.op + ".png");
         EXPECT_EQ(shown(*EC::newText({6, 2, 0}, c.op)->children()[1]), c.text);
@@ -108,7 +122,8 @@ TEST(ExerciseCard, MissingNumberCardsHideTheNumberAtTheGivenPosition) {
             int v = seq[size_t(i - 1)];
             images.push_back(
                 {hidden ? N + "questionmark.png" : N + std::to_string(v) + ".png", std::nullopt, v, 0.65});
-            texts.push_back({hidden ? "?" : std::to_string(v), std::nullopt, v, 1});
+            texts.push_back(
+                {hidden ? N + "questionmark.png" : std::to_string(v), std::nullopt, v, hidden ? 0.65 : 1});
         }
         auto card = EC::createMissingNumbers(seq, pos);
         expectChildren(*card, images, "images, position " + std::to_string(pos));
@@ -264,10 +279,12 @@ TEST(ExerciseCard, ANumberThatWouldCrossTheScreensEdgeShrinksJustEnoughAndTheRes
             EXPECT_DOUBLE_EQ(kids[0]->xScale, 1);
         }
         EXPECT_DOUBLE_EQ(kids[0]->x, mm::centerX - 400) << "in its place";
-        for (size_t i = 1; i < kids.size(); ++i) EXPECT_DOUBLE_EQ(kids[i]->xScale, 1) << "child " << i + 1;
+        for (size_t i = 1; i < kids.size(); ++i)
+            EXPECT_DOUBLE_EQ(kids[i]->xScale, kids[i]->kind() == engine::Kind::Image ? 0.65 : 1)
+                << "child " << i + 1;
 
         // The answer put into the slot's place, at the right end.
-        auto placed = engine::newEmbossedText(nullptr, "114", 0, 0, engine::FontKind::Bold, 150);
+        auto placed = mm::newNumberText(nullptr, "114", 0, 0, 150);
         double natural = widthOf(*placed);
         card->putInSlot(placed);
         EXPECT_EQ(placed->parent(), card->group().get());
@@ -279,12 +296,14 @@ TEST(ExerciseCard, ANumberThatWouldCrossTheScreensEdgeShrinksJustEnoughAndTheRes
             EXPECT_NEAR(b.xMax, mm::screenRight, 1e-6);
             EXPECT_LT(widthOf(*placed), natural);
         } else {
-            EXPECT_DOUBLE_EQ(widthOf(*placed), natural);
+            // Off the edge's way: only its ring beside the "=" takes a little room.
+            EXPECT_LE(widthOf(*placed), natural);
+            EXPECT_GT(widthOf(*placed), 0.9 * natural);
         }
 
         // What fits stays as it is: two digits at the ends, pictures, a run of two-digit
         // numbers, and a three-digit operand beside its narrow sign.
-        auto small = engine::newEmbossedText(nullptr, "47", 0, 0, engine::FontKind::Bold, 150);
+        auto small = mm::newNumberText(nullptr, "47", 0, 0, 150);
         auto twoDigits = EC::newText({98, 14, 84}, mm::SUBTRACTION);
         twoDigits->putInSlot(small);
         EXPECT_DOUBLE_EQ(small->xScale, 1);
@@ -292,10 +311,16 @@ TEST(ExerciseCard, ANumberThatWouldCrossTheScreensEdgeShrinksJustEnoughAndTheRes
         auto pictures = EC::create({67, 20, 47}, mm::SUBTRACTION);
         for (auto& k : pictures->children())
             EXPECT_DOUBLE_EQ(k->xScale, k == pictures->children()[1] ? 0.5 : 0.65);
+        // A run of two-digit numbers in their rings: all alike, barely smaller.
         auto twoDigitRun = EC::createMissingNumbersText({95, 96, 97, 98}, 2);
-        for (auto& k : twoDigitRun->children()) EXPECT_DOUBLE_EQ(k->xScale, 1);
+        for (auto& k : twoDigitRun->children()) {
+            if (k->kind() == engine::Kind::Image) continue;  // the slot
+            EXPECT_DOUBLE_EQ(k->xScale, twoDigitRun->children()[0]->xScale);
+            EXPECT_GT(k->xScale, 0.9);
+        }
         auto wideDivisor = EC::newText({150, 150, 1}, mm::DIVISION);
-        EXPECT_DOUBLE_EQ(wideDivisor->children()[2]->xScale, 1) << "150 between the narrow signs";
+        EXPECT_GT(wideDivisor->children()[2]->xScale, 0.9)
+            << "150 between the narrow signs, its ring beside them";
     }
 }
 
@@ -306,7 +331,7 @@ TEST(ExerciseCard, ThreeDigitNeighboursShareTheRoomInsteadOfRunningIntoEachOther
         TestApp app(mmtest::screenOf(w, h));
         auto run = EC::createMissingNumbersText({145, 146, 147, 148}, 2);
         const auto& kids = run->children();
-        auto placed = engine::newEmbossedText(nullptr, "146", 0, 0, engine::FontKind::Bold, 150);
+        auto placed = mm::newNumberText(nullptr, "146", 0, 0, 150);
         run->putInSlot(placed);
         std::vector<engine::Bounds> row;
         for (size_t i = 0; i < 4; ++i) {
@@ -330,7 +355,7 @@ TEST(ExerciseCard, PutInSlotDoesNothingOnceTheSlotIsGone) {
     TestApp app;
     auto card = EC::newText({4, 2, 2}, mm::DIVISION);
     card->answerSlot()->removeSelf();
-    auto number = engine::newEmbossedText(nullptr, "2", 0, 0, engine::FontKind::Bold, 150);
+    auto number = mm::newNumberText(nullptr, "2", 0, 0, 150);
     card->putInSlot(number);
     EXPECT_EQ(number->parent(), nullptr);
     EXPECT_EQ(card->children().size(), 4u);

@@ -396,15 +396,25 @@ TEST_F(RuntimeTest, TextsAreDrawnAtTheirScaleAndTurn) {
         double xScale, yScale, rotation;
         bool embossed;
         int targetW, targetH;
+        bool ringed = false;
     } cases[] = {
-        {1, 1, 0, false, 1024, 768},      {0.5, 0.5, 0, false, 1024, 768}, {2, 2, 0, true, 1024, 768},
-        {0.82, 0.82, 0, true, 1280, 720}, {1.5, 1, 0, false, 1024, 768},   {1.2, 1.2, 90, true, 1024, 768},
-        {0.6, 0.6, 0, true, 512, 384},    {1, 1, 180, false, 1280, 720},
+        {1, 1, 0, false, 1024, 768},
+        {0.5, 0.5, 0, false, 1024, 768},
+        {2, 2, 0, true, 1024, 768},
+        {0.82, 0.82, 0, true, 1280, 720},
+        {1.5, 1, 0, false, 1024, 768},
+        {1.2, 1.2, 90, true, 1024, 768},
+        {0.6, 0.6, 0, true, 512, 384},
+        {1, 1, 180, false, 1280, 720},
+        {1, 1, 0, false, 1024, 768, true},
+        {0.82, 0.82, 0, false, 1280, 720, true},
+        {1.2, 1.2, 90, false, 512, 384, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("scale " + std::to_string(c.xScale) + " x " + std::to_string(c.yScale) + ", turned " +
-                     std::to_string(c.rotation) + (c.embossed ? ", embossed" : "") + ", on " +
-                     std::to_string(c.targetW) + "x" + std::to_string(c.targetH));
+                     std::to_string(c.rotation) + (c.embossed ? ", embossed" : "") +
+                     (c.ringed ? ", ringed" : "") + ", on " + std::to_string(c.targetW) + "x" +
+                     std::to_string(c.targetH));
         SDL_Surface* target =
             SDL_CreateRGBSurfaceWithFormat(0, c.targetW, c.targetH, 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(target, nullptr);
@@ -415,6 +425,7 @@ TEST_F(RuntimeTest, TextsAreDrawnAtTheirScaleAndTurn) {
             renderer.setLetterbox(lb);
             auto t = c.embossed ? newEmbossedText(&rt->stage(), "808", 512, 384, FontKind::Bold, 120)
                                 : newText(&rt->stage(), "808", 512, 384, FontKind::Bold, 120);
+            if (c.ringed) t->setOutline({0, 0, 0, 1}, 6);  // its size grows by the ring
             t->xScale = c.xScale;
             t->yScale = c.yScale;
             t->rotation = c.rotation;
@@ -438,6 +449,44 @@ TEST_F(RuntimeTest, TextsAreDrawnAtTheirScaleAndTurn) {
         SDL_DestroyRenderer(sdl);
         SDL_FreeSurface(target);
     }
+}
+
+// A ringed text: its ring outside the fill, in the ring's colour, the fill's colour inside;
+// and a fade (its alpha, every frame another) rasters it no more.
+TEST_F(RuntimeTest, ARingedTextHasItsRingOutsideAndFadesWithoutNewRasters) {
+    SoftwareTarget out;
+    ASSERT_NE(out.r, nullptr);
+    Renderer renderer(out.r, rt->resources(), SDL_PIXELFORMAT_RGB888);
+    renderer.setLetterbox(Letterbox::fit(800, 600, 1024, 768));
+    auto back = newRect(&rt->stage(), 512, 384, 1024, 768);
+    back->fill = {1, 1, 1, 1};
+    auto t = newText(&rt->stage(), "1", 512, 384, FontKind::Bold, 200);
+    t->fill = {1, 0, 0, 1};
+    t->setOutline({0, 0, 1, 1}, 10);
+    renderer.draw(rt->stage());
+    SDL_RenderFlush(out.r);
+    // Along the middle row, from the left: white, then blue (the ring), then red (the fill).
+    auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(out.s->pixels) + 300 * out.s->pitch);
+    std::string seen;
+    for (int x = 0; x < 800; ++x) {
+        Uint8 r, g, b;
+        SDL_GetRGB(row[x], out.s->format, &r, &g, &b);
+        char k = r > 200 && g > 200 && b > 200 ? 'w'
+                 : b > 200 && r < 60           ? 'b'
+                 : r > 200 && b < 60           ? 'r'
+                                               : '.';
+        if (k != '.' && (seen.empty() || seen.back() != k)) seen += k;
+    }
+    EXPECT_EQ(seen.substr(0, 3), "wbr") << seen;
+    EXPECT_EQ(seen.substr(seen.size() - 3), "rbw") << seen;
+
+    const auto before = renderer.stats().rastered;
+    for (int step = 1; step <= 20; ++step) {
+        t->alpha = 1 - step * 0.04;
+        renderer.draw(rt->stage());
+    }
+    EXPECT_EQ(renderer.stats().rastered, before);
 }
 
 // While a text grows or moves it is not rastered anew each frame: a scale tween passes a few

@@ -90,6 +90,16 @@ TEST(CommandLine, ValuesArriveInBothSpellings) {
     EXPECT_FALSE(again.options.mute);
 }
 
+TEST(CommandLine, CalmAndScanAreSwitches) {
+    mm::ParsedArgs r = mm::parseArgs({"--calm", "--scan"});
+    ASSERT_EQ(int(r.action), int(mm::ParsedArgs::Action::Run));
+    EXPECT_TRUE(r.options.calm);
+    EXPECT_TRUE(r.options.scan);
+    EXPECT_EQ(int(mm::parseArgs({"--calm=yes"}).action), int(mm::ParsedArgs::Action::Error));
+    EXPECT_NE(mm::helpText().find("--scan"), std::string::npos);
+    EXPECT_FALSE(mm::parseArgs({}).options.calm);
+}
+
 // What --renderer asks for reaches the runtime that picks the renderer (the window stage
 // checks the start-up line of a real window for gpu and software).
 TEST(CommandLine, TheRendererAskedForReachesTheRuntime) {

@@ -572,3 +572,42 @@ TEST(MenuBackKey, QuitsTheAppFromTheMenuAlsoAfterAVisitToAChooser) {
         EXPECT_FALSE(app.rt().scenes().transitioning()) << "no scene change, the app ends";
     }
 }
+
+// A profile's name on the menu, for a parent: small, in the top left corner, on the screen,
+// over no button, a long one cut; without a profile, none.
+TEST(MenuProfile, TheChildsNameSitsSmallInTheTopLeftCornerOverNoButton) {
+    struct Case {
+        std::string profile, shown;
+    } cases[] = {
+        {"Zo\xC3\xAB", "Zo\xC3\xAB"}, {"Maximiliane-Sophie", "Maximiliane-So\xE2\x80\xA6"}, {"", ""}};
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 720}, std::pair{720, 1280}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " \"" + c.profile + "\"");
+            mmtest::TestOptions o = screenOf(w, h);
+            o.profile = c.profile;
+            TestApp app(o);
+            json st = app.state();
+            auto names = mmtest::findNodes(
+                st["tree"], [](const json& n) { return n["fields"].value("name", "") == "profileName"; });
+            if (c.profile.empty()) {
+                EXPECT_TRUE(names.empty());
+                continue;
+            }
+            json name = only(names, "the name");
+            EXPECT_EQ(name["text"], c.shown);
+            const json& b = name["bounds"];
+            const json& m = st["metrics"];
+            EXPECT_GE(b[0].get<double>(), m["screenLeft"].get<double>());
+            EXPECT_GE(b[1].get<double>(), m["screenTop"].get<double>());
+            EXPECT_LT(b[2].get<double>(), m["screenLeft"].get<double>() + 220) << "small, in the corner";
+            EXPECT_LT(b[3].get<double>(), m["screenTop"].get<double>() + 70);
+            for (auto& t :
+                 mmtest::findNodes(st["tree"], [](const json& n) { return n.value("touchable", false); })) {
+                const json& tb = t["bounds"];
+                bool apart =
+                    tb[0].get<double>() >= b[2].get<double>() || b[0].get<double>() >= tb[2].get<double>() ||
+                    tb[1].get<double>() >= b[3].get<double>() || b[1].get<double>() >= tb[3].get<double>();
+                EXPECT_TRUE(apart) << "over " << t.dump().substr(0, 200);
+            }
+        }
+}

@@ -131,7 +131,7 @@ const std::vector<ModeCase>& modeCases() {
          anyAbove99, 150, 50},
         {mm::MULTIPLICATION,
          [](const Card& c, int level, int cardNo, int visit) {
-             return operationRule(c, "x", mm::MULTIPLICATION, [&](int a, int b, int r) {
+             return operationRule(c, "\xC3\x97", mm::MULTIPLICATION, [&](int a, int b, int r) {
                  int multiplier = 2 * (visit - 1) + cardNo + 1;
                  return check(a == level && b == multiplier && r == a * b,
                               "level x " + std::to_string(multiplier));
@@ -240,15 +240,16 @@ TEST_P(DragMatchModes, EveryCardKeepsItsRulesAndNothingRunsIntoTheEdgesOrItsNeig
                 ASSERT_TRUE(player.waitForTray());
                 json tree = app.state()["tree"];
                 std::vector<Card> cards{cardOf(tree, mm::GROUP_EXO_1), cardOf(tree, mm::GROUP_EXO_2)};
-                bool text = false;
+                // One variant for the screen: text when either card needs it. The slot is the
+                // dashed question mark in both.
+                const bool text = m.text(cards, range);
                 for (int i = 0; i < 2; ++i) {
                     const Card& c = cards[size_t(i)];
                     ASSERT_GE(c.slotIndex, 0) << "card " << i + 1 << " has its slot";
                     EXPECT_EQ(m.rule(c, level, i, visit), "") << "card " << i + 1 << ": " << json(c.values);
-                    // Each card takes the variant in force when it was built.
-                    text = text || m.text({cards.begin(), cards.begin() + i + 1}, range);
-                    for (auto& k : c.children)
-                        EXPECT_EQ(k["type"], text ? "text" : "image") << "card " << i + 1 << ": " << k.dump();
+                    for (size_t j = 0; j < c.children.size(); ++j)
+                        EXPECT_EQ(c.children[j]["type"], text && int(j) != c.slotIndex ? "text" : "image")
+                            << "card " << i + 1 << ": " << c.children[j].dump();
                     expectOnScreen(c.children, "card " + std::to_string(i + 1));
                     expectApart(c.children, "card " + std::to_string(i + 1));
                 }

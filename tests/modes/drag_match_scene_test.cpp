@@ -80,12 +80,14 @@ class DragMatchSceneTest : public ::testing::Test {
     static bool allOfType(const std::vector<json>& nodes, const std::string& type) {
         if (nodes.empty()) return false;
         for (auto& n : nodes)
-            if (n["type"] != type) return false;
+            if (n["type"] != type && !isSlot(n)) return false;
         return true;
     }
+    // The slot is the dashed question mark in both variants.
+    static bool isSlot(const json& n) { return n.value("file", "") == "images/numbers2/questionmark.png"; }
 };
 
-TEST_F(DragMatchSceneTest, EachCardTakesTheVariantInForceWhenItIsBuilt) {
+TEST_F(DragMatchSceneTest, OneCardInTextTurnsTheOtherToTextToo) {
     struct Case {
         const char* what;
         int level;
@@ -94,13 +96,7 @@ TEST_F(DragMatchSceneTest, EachCardTakesTheVariantInForceWhenItIsBuilt) {
         double tileSize;
     } cases[] = {
         {"both within 99: pictures everywhere", 17, {3, 4, 20, 5}, true, true, true, 0},
-        {"the second goes over 99: the first card keeps its pictures",
-         17,
-         {3, 4, 50},
-         true,
-         false,
-         false,
-         100},
+        {"the second goes over 99: the first card is written too", 17, {3, 4, 50}, false, false, false, 100},
         {"levels 17-20, 50 + 50 = 100 first: text from the first card on",
          20,
          {50, 3, 4},
@@ -128,7 +124,7 @@ TEST_F(DragMatchSceneTest, EachCardTakesTheVariantInForceWhenItIsBuilt) {
                 EXPECT_DOUBLE_EQ(tile["xScale"].get<double>(), 0.8);
             } else {
                 EXPECT_EQ(tile["size"], c.tileSize);
-                EXPECT_TRUE(tile["embossed"].get<bool>());
+                EXPECT_FALSE(tile["embossed"].get<bool>());
             }
         }
         // The number put into the first card on its match takes the visit's variant.
@@ -139,7 +135,7 @@ TEST_F(DragMatchSceneTest, EachCardTakesTheVariantInForceWhenItIsBuilt) {
                    !n["fields"].contains("id") && (n["type"] == "image" || n["type"] == "text");
         });
         ASSERT_EQ(placed.size(), 1u);
-        // After both draws the variant is the second card's.
+        // One variant for the screen, both cards and the number put in.
         EXPECT_EQ(scene->useImages(), c.secondImages);
         if (c.secondImages) {
             EXPECT_EQ(placed[0]["type"], "image");

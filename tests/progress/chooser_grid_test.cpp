@@ -97,17 +97,16 @@ TEST(ChooserGrid, FirstEntryShowsEveryLevelOnItsPageAndOnlyLevelOneOpen) {
         }
         EXPECT_EQ(int(pages.size()), c.pages);
 
-        // Level 1: its number, embossed at size 100, over the tile, then three faint stars.
+        // Level 1: its number at size 68 over the tile, then three empty stars.
         const Tile& one = tiles[1];
         EXPECT_TRUE(one.touchable());
         ASSERT_EQ(one.parts.size(), 4u);
         EXPECT_EQ(one.parts[0]["type"], "text");
         EXPECT_EQ(one.parts[0]["text"], "1");
-        EXPECT_TRUE(one.parts[0]["embossed"].get<bool>());
-        EXPECT_EQ(one.parts[0]["size"], 100);
+        EXPECT_EQ(one.parts[0]["size"], 68);
         for (int s = 1; s <= 3; ++s) {
-            EXPECT_EQ(one.parts[size_t(s)]["file"], STAR);
-            EXPECT_DOUBLE_EQ(one.parts[size_t(s)]["alpha"].get<double>(), 0.3);
+            EXPECT_EQ(one.parts[size_t(s)]["file"], EMPTY_STAR);
+            EXPECT_DOUBLE_EQ(one.parts[size_t(s)]["alpha"].get<double>(), 1);
         }
         // Every other level: a lock, neither number nor stars, and no taps.
         for (auto& [n, t] : tiles) {
@@ -182,12 +181,12 @@ TEST(ChooserGrid, ASmallerTilePictureGivesTheCentresOfItsSize) {
                 EXPECT_DOUBLE_EQ(tiles[n].tile["height"].get<double>(), 98);
             }
 
-    // The parts of a tile stand where their offsets put them: the number and the lock 5 up
-    // from the tile's centre, the 42 x 42 stars along its lower edge, 4 up from it.
+    // The parts of a tile stand where their offsets put them: the number 16 up from the
+    // tile's centre, clear of the 42 x 42 stars along its lower edge, 4 up from it.
     const Tile& one = tiles[1];
     ASSERT_EQ(one.parts.size(), 4u);
     EXPECT_NEAR(one.parts[0]["stageX"].get<double>(), 287, 1e-6);
-    EXPECT_NEAR(one.parts[0]["stageY"].get<double>(), 271, 1e-6);
+    EXPECT_NEAR(one.parts[0]["stageY"].get<double>(), 260, 1e-6);
     const double starX[] = {252, 287, 322};
     for (int s = 0; s < 3; ++s) {
         EXPECT_NEAR(one.parts[size_t(s) + 1]["stageX"].get<double>(), starX[s], 1e-6);
@@ -200,13 +199,14 @@ TEST(ChooserGrid, ASmallerTilePictureGivesTheCentresOfItsSize) {
     EXPECT_DOUBLE_EQ(tiles[2].parts[0]["width"].get<double>(), 84);  // 60 x 70 times 1.4
     EXPECT_DOUBLE_EQ(tiles[2].parts[0]["height"].get<double>(), 98);
 
-    // The number's fill: 241/255 in each channel.
+    // The number in the numbers' look: a light fill in a dark ring.
     std::map<std::string, const engine::Text*> texts;
     textsOn(app.rt().stage(), texts);
     ASSERT_TRUE(texts.count("1"));
-    EXPECT_DOUBLE_EQ(texts["1"]->fill.r, 241.0 / 255);
-    EXPECT_DOUBLE_EQ(texts["1"]->fill.g, 241.0 / 255);
-    EXPECT_DOUBLE_EQ(texts["1"]->fill.b, 241.0 / 255);
+    EXPECT_GT(texts["1"]->outlineWidth(), 0);
+    const engine::Color ring = texts["1"]->outlineColor(), fill = texts["1"]->fill;
+    EXPECT_LT(ring.r + ring.g + ring.b, 0.5);
+    EXPECT_GT(fill.r + fill.g + fill.b, 1.8);
 }
 
 TEST(ChooserGrid, EarnedStarsAreBrightAndTheOthersFaint) {
@@ -227,11 +227,12 @@ TEST(ChooserGrid, EarnedStarsAreBrightAndTheOthersFaint) {
         EXPECT_TRUE(t.touchable());
         ASSERT_EQ(t.texts().size(), 1u);
         EXPECT_EQ(t.texts()[0]["text"], std::to_string(c.level));
-        auto stars = t.withFile(STAR);
-        ASSERT_EQ(stars.size(), 3u);
-        for (int s = 1; s <= 3; ++s)
-            EXPECT_DOUBLE_EQ(stars[size_t(s) - 1]["alpha"].get<double>(), s <= c.stars ? 1.0 : 0.3)
-                << "star " << s;
+        // Earned stars first, then the empty ones, along the tile's lower edge.
+        auto stars = t.withFile(STAR), empty = t.withFile(EMPTY_STAR);
+        ASSERT_EQ(stars.size(), size_t(c.stars));
+        ASSERT_EQ(empty.size(), size_t(3 - c.stars));
+        for (auto& e : empty)
+            for (auto& f : stars) EXPECT_LT(f["x"].get<double>(), e["x"].get<double>());
         EXPECT_TRUE(t.withFile(LOCK).empty());
     }
     EXPECT_EQ(tiles[5].withFile(LOCK).size(), 1u);

@@ -191,8 +191,8 @@ TEST(ChooserScene, AFinishedLevelOfAdditionShowsItsStarsAndTheNextLevelOpen) {
     EXPECT_TRUE(two.withFile(LOCK).empty());
     ASSERT_EQ(two.texts().size(), 1u);
     EXPECT_EQ(two.texts()[0]["text"], "2");
-    ASSERT_EQ(two.withFile(STAR).size(), 3u);
-    for (auto& star : two.withFile(STAR)) EXPECT_DOUBLE_EQ(star["alpha"].get<double>(), 0.3);
+    EXPECT_TRUE(two.withFile(STAR).empty());
+    ASSERT_EQ(two.withFile(EMPTY_STAR).size(), 3u);
     EXPECT_EQ(tiles[3].withFile(LOCK).size(), 1u);
 
     tapTile(app, 2);

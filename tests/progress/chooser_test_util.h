@@ -22,6 +22,7 @@ const std::string NEXT = "images/next-white.png";
 const std::string TILE = "images/level-wood3.png";
 const std::string LOCK = "images/lock3.png";
 const std::string STAR = "images/staryellow.png";
+const std::string EMPTY_STAR = "images/star-empty.png";
 const std::string CLICK = "audio/clickbutton.mp3";
 const std::string PAGE_SOUND = "audio/changepage.mp3";
 

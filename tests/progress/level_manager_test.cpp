@@ -69,8 +69,8 @@ TEST(LevelManager, SettingsOfTheSevenInstances) {
         EXPECT_EQ(s.imagePrefix + s.levelSquareImage, "images/level-wood3.png");
         EXPECT_EQ(s.numCols * s.numRows, 12);
         EXPECT_EQ(s.maxStars, 3);
-        EXPECT_DOUBLE_EQ(s.levelNumFontColor.r, 0.9450980392156862);
-        EXPECT_EQ(s.levelNumTextYOffset, -5);
+        EXPECT_EQ(s.levelNumTextYOffset, -16);
+        EXPECT_EQ(s.imagePrefix + s.emptyStarImage, "images/star-empty.png");
         EXPECT_EQ(s.slideTime, 300);
         EXPECT_FALSE(s.showScore);
         EXPECT_EQ(s.scoreSuffix, " Pts");

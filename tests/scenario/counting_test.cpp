@@ -374,9 +374,29 @@ TEST(TapModes, FlyingAnimalsPassBelowWhatIsCounted) {
         EXPECT_LT(background, flying);
         EXPECT_LT(flying, grid);
 
-        auto inFlight = mmtest::findNodes(s["tree"], isFlyingAnimal);
-        int id = inFlight.front()["fields"]["id"];
-        player.tapAt(inFlight.front());
+        // An animal no answer lies over (they pass the counted ones by, so some fly under
+        // the row of answers, which takes the tap first).
+        auto clearOfAnswers = [&](const json& tree) -> std::optional<json> {
+            for (auto& a : mmtest::findNodes(tree, isFlyingAnimal)) {
+                auto [x, y] = mmtest::centreOf(a);
+                bool under = false;
+                for (auto& t : TapPlayer::answers(tree)) {
+                    const json& b = t["bounds"];
+                    under = under || (x > b[0].get<double>() - 40 && x < b[2].get<double>() + 40 &&
+                                      y > b[1].get<double>() - 40 && y < b[3].get<double>() + 40);
+                }
+                if (!under) return a;
+            }
+            return std::nullopt;
+        };
+        std::optional<json> free = clearOfAnswers(s["tree"]);
+        for (int tries = 0; !free && tries < 20; ++tries) {
+            app.wait(500);
+            free = clearOfAnswers(app.state()["tree"]);
+        }
+        ASSERT_TRUE(free) << "an animal in flight clear of the answers";
+        int id = (*free)["fields"]["id"];
+        player.tapAt(*free);
         app.wait(400);
         auto tapped = mmtest::findNodes(app.state()["tree"], [&](const json& n) {
             return isFlyingAnimal(n) && n["fields"].value("id", 0) == id;

@@ -31,6 +31,8 @@ struct TestOptions {
     std::string profile;            // --profile: records under dataDir/profiles/NAME
     std::filesystem::path assetDir;  // empty: the build's own
     std::string language = "en";     // --language: English whatever the environment says
+    bool calm = false;               // --calm
+    bool scan = false;               // --scan
 };
 
 class TestApp {
@@ -44,6 +46,8 @@ public:
         a.seed = o.seed;
         a.environment = o.environment;
         a.noMusic = o.noMusic;
+        a.calm = o.calm;
+        a.scan = o.scan;
         a.profile = o.profile;
         dataDir_ = o.dataDir.empty() ? data_.path() : o.dataDir;
         a.dataDir = dataDir_;

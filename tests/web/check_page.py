@@ -1,29 +1,34 @@
 #!/usr/bin/python3
 """Drives the browser build in headless Chromium as a child and a parent would.
 
-Serves the page on localhost, waits for the menu, taps addition and its first level with
-touch events, drags the right tiles onto the question marks until the level is done (ten
-hearts, three stars), reloads the page and finds the stars on the chooser, then ends the
-server and reloads: the offline copy still starts the game.
+Serves the page on localhost as a static host does (pre-compressed files, caching headers),
+waits for the menu, taps addition and its first level with touch events, drags the right
+tiles onto the question marks until the level is done (ten hearts, three stars), reloads the
+page and finds the stars on the chooser, then ends the server and reloads: the offline copy
+still starts the game.
 
-A damaged stored record is then handled as on a disk.
+Around that: two and three tabs on the same records (one plays, the others show that the
+game is open elsewhere and take over when asked; no star lost whichever is reloaded or closed),
+the drawing buffer at a pixel ratio of 3, and a changed build deployed at the same address,
+seen after one reload. A damaged stored record is then handled as on a disk.
 
 Usage: check_page.py SITE [--shots DIR] [--size WxH] [--figures FILE]
 """
 import argparse
-import functools
-import gzip
-import http.server
+import base64
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
-import threading
 import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import web_host  # noqa: E402
 
 MENU = "scene_menu"
 CHOOSER = "scene_chooseLevel_addition"
@@ -38,23 +43,6 @@ class Failure(Exception):
 def check(cond, what):
     if not cond:
         raise Failure(what)
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-    def end_headers(self):
-        # Every load is a fresh one from the server: only the offline copy keeps files.
-        self.send_header("Cache-Control", "no-store")
-        super().end_headers()
-
-
-def serve(site):
-    handler = functools.partial(QuietHandler, directory=site)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
 
 
 def nodes(tree, pred):
@@ -124,6 +112,9 @@ class Page:
             k = i / steps
             self.touch("touchMove", [(x1 + (x2 - x1) * k, y1 + (y2 - y1) * k)] + extra)
             time.sleep(0.02)
+        # The finger rests a moment on the slot before it lifts, as a child's does: on a
+        # loaded machine the last move and the lift could otherwise fall in one game frame.
+        time.sleep(0.1)
         self.touch("touchEnd", [])
 
     def shot(self, shots, name):
@@ -201,6 +192,60 @@ def stars_after(page, what):
         raise Failure("no three stars on level 1 after %s; the stored record: %s" % (what, record))
 
 
+def press_key(page, name, code):
+    for kind in ("rawKeyDown", "keyUp"):
+        page.d.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": kind, "key": name, "code": name, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code})
+
+
+def choose_by_keys(page, pred, what):
+    """Tab until the focus ring is on the node, then Enter."""
+    for _ in range(40):
+        press_key(page, "Tab", 9)
+        time.sleep(0.1)
+        if nodes(page.state()["tree"], lambda n: n.get("focused") and pred(n)):
+            press_key(page, "Enter", 13)
+            return
+    raise Failure("the focus ring never came to " + what)
+
+
+def play_level_by(page, way, shots):
+    """Addition level 1 from its chooser tile to the chooser again, by taps alone (a tap lifts
+    a tile, a tap on its slot drops it) or by keys alone."""
+    def choose(pred, what):
+        if way == "keys":
+            choose_by_keys(page, pred, what)
+        else:
+            page.tap_where(page.state(), pred, what)
+    choose(lambda n: n.get("fields", {}).get("levelNum") == 1, "addition level 1")
+    for visit in range(1, 11):
+        page.wait_scene(PLAY)
+        wait_tray(page)
+        for belong in ("G2", "G1"):
+            s = page.state()
+            value = [n for n in slots(s["tree"]) if n["fields"]["belongTo"] == belong][0]["fields"]["value"]
+            tile_id = [t for t in tiles(s["tree"]) if t["fields"]["value"] == value][-1]["fields"]["id"]
+            choose(lambda n: n.get("fields", {}).get("id") == tile_id and "value" in n["fields"] and
+                   "belongTo" not in n["fields"], "the tile of %s" % value)
+            if visit == 1 and belong == "G2":
+                time.sleep(0.3)
+                page.shot(shots, "addition-lifted-by-%s.png" % way)
+            choose(lambda n: n.get("fields", {}).get("belongTo") == belong, "slot " + belong)
+            page.wait("slot %s filled by %s" % (belong, way),
+                      lambda st: not [n for n in slots(st["tree"]) if n["fields"]["belongTo"] == belong], 5)
+        if visit < 10:
+            page.wait("heart %d by %s" % (visit, way), lambda st: st["score"]["levelCurrentHeart"] == visit, 5)
+            if way == "keys":
+                time.sleep(2.5)  # the buttons slide in
+                choose_by_keys(page, lambda n: n.get("fields", {}).get("name") == "nextButton", "the next button")
+            else:
+                press_when_still(page, "nextButton")
+            page.wait("the next visit", lambda st, v=visit: st.get("scene") == PLAY[v % 2] or
+                      st.get("transitioning", False), 10)
+    page.wait("the level's end by %s" % way, lambda st: st["score"]["levelCurrentHeart"] == 0, 10)
+    page.wait_scene(CHOOSER, 20)
+
+
 def open_menu(page, url):
     page.d.get(url)
     t0 = time.monotonic()
@@ -208,13 +253,124 @@ def open_menu(page, url):
     return s, time.monotonic() - t0
 
 
-def gzip_bytes(site):
+def brotli_bytes(site):
+    """The whole site as a host sends it to a browser that takes brotli."""
     total = 0
     for dirpath, _, names in os.walk(site):
         for name in names:
-            with open(os.path.join(dirpath, name), "rb") as f:
-                total += len(gzip.compress(f.read(), 6))
+            if name.endswith((".br", ".gz")):
+                continue
+            path = os.path.join(dirpath, name)
+            total += os.path.getsize(path + ".br" if os.path.exists(path + ".br") else path)
     return total
+
+
+def chromium(profile, w, h, extra=()):
+    opts = webdriver.ChromeOptions()
+    opts.binary_location = "/usr/bin/chromium"
+    flags = ["--headless=new", "--disable-dev-shm-usage", "--mute-audio", "--user-data-dir=" + profile,
+             "--window-size=%d,%d" % (w, h), "--no-first-run", "--disable-quic", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--disable-gpu-sandbox", "--use-gl=angle",
+             "--use-angle=swiftshader"] + list(extra)
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    for a in flags:
+        opts.add_argument(a)
+    opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=opts)
+    d.set_script_timeout(60)
+    emulate(d, w, h)
+    return d
+
+
+def emulate(d, w, h, ratio=1):
+    """The page's own size and pixel ratio, as a device's screen, and its touch."""
+    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                      {"width": w, "height": h, "deviceScaleFactor": ratio, "mobile": True})
+    d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+
+def open_tab(page, url, w, h):
+    page.d.switch_to.new_window("tab")
+    emulate(page.d, w, h)
+    page.d.get(url)
+    return page.d.current_window_handle
+
+
+def cover(page):
+    return page.d.execute_script("const c = document.querySelector('.cover.shown'); return c ? c.id : null;")
+
+
+def records(page):
+    return page.d.execute_script("return window.Module && Module.mmRecords ? Module.mmRecords() : null;")
+
+
+def wait_elsewhere(page, what, limit=20):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        r = records(page)
+        if cover(page) == "elsewhere" and r and not r["mine"] and page.state() is None:
+            return
+        time.sleep(0.1)
+    raise Failure("%s: no picture of the game open elsewhere (cover %s, records %s)" % (what, cover(page), records(page)))
+
+
+def tap_here(page):
+    """A finger on the picture's play button."""
+    x, y = page.d.execute_script(
+        "const r = document.getElementById('here').getBoundingClientRect();"
+        "return [r.left + r.width / 2, r.top + r.height / 2];")
+    page.touch("touchStart", [(x, y)])
+    time.sleep(0.05)
+    page.touch("touchEnd", [])
+
+
+def stars_on_chooser(page, s, what):
+    page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
+    page.wait_scene(CHOOSER)
+    stars_after(page, what)
+
+
+def deploy_changed(site):
+    """Another build at the same address: a changed page, and so a new offline copy."""
+    index = os.path.join(site, "index.html")
+    with open(index) as f:
+        html = f.read()
+    with open(index, "w") as f:
+        f.write(html.replace("<title>", '<meta name="mathmeadow-build" content="next">\n<title>', 1))
+    sw = os.path.join(site, "sw.js")
+    with open(sw) as f:
+        worker = f.read()
+    with open(sw, "w") as f:
+        f.write(re.sub(r'"mathmeadow-[0-9a-f]+"', '"mathmeadow-0123456789abcdef"', worker, count=1))
+    web_host.compress_files([index, sw])
+    return "mathmeadow-0123456789abcdef"
+
+
+def on_the_wire(site, w, h, mbit, profile):
+    """A first and a repeat visit over a phone's link: bytes the server sent, first frames."""
+    server = web_host.serve(site)
+    url = "http://localhost:%d/" % server.server_address[1]
+    d = chromium(profile, w, h)
+    try:
+        d.execute_cdp_cmd("Network.enable", {})
+        d.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 40, "downloadThroughput": mbit * 1e6 / 8, "uploadThroughput": mbit * 1e6 / 8})
+        page = Page(d)
+        out = {}
+        for visit in ("first", "repeat"):
+            before = server.tally["bytes"]
+            open_menu(page, url)
+            out[visit + "_frame_s"] = round(d.execute_script("return Module.mmShownAt / 1000;"), 3)
+            # The offline copy made (the first visit's last bytes), or checked for a newer one.
+            d.execute_script("return navigator.serviceWorker.ready.then(() => true);")
+            time.sleep(1)
+            out[visit + "_bytes"] = server.tally["bytes"] - before
+        return out
+    finally:
+        d.quit()
+        server.shutdown()
+        server.server_close()
 
 
 def main():
@@ -228,28 +384,16 @@ def main():
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
 
-    server = serve(args.site)
+    # A copy of the site, which a later step deploys again changed.
+    work = tempfile.mkdtemp(prefix="mathmeadow-web-")
+    site = os.path.join(work, "site")
+    shutil.copytree(args.site, site)
+    server = web_host.serve(site)
     url = "http://localhost:%d/" % server.server_address[1]
-    profile = tempfile.mkdtemp(prefix="mathmeadow-web-")
+    profile = os.path.join(work, "profile")
     figures = {"size": args.size}
 
-    def start_browser():
-        opts = webdriver.ChromeOptions()
-        opts.binary_location = "/usr/bin/chromium"
-        for a in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--mute-audio",
-                  "--user-data-dir=" + profile, "--window-size=%d,%d" % (w, h), "--no-first-run",
-                  "--disable-gpu-sandbox", "--use-gl=angle", "--use-angle=swiftshader"):
-            opts.add_argument(a)
-        opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=opts)
-        d.set_script_timeout(30)
-        # The page's own size: the window's inner size, as a device's screen.
-        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                          {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": True})
-        d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        return d
-
-    driver = start_browser()
+    driver = chromium(profile, w, h)
     page = Page(driver)
     try:
         # 1. The menu, and how soon its first frame came.
@@ -266,14 +410,12 @@ def main():
         # The canvas follows the page: held upright the page asks to be turned, and turned
         # back the game fills it again.
         turned = (min(w, h), max(w, h))
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": turned[0], "height": turned[1], "deviceScaleFactor": 1, "mobile": True})
+        emulate(driver, *turned)
         page.wait("the canvas upright", lambda st: (st["page"]["width"], st["page"]["height"]) == turned, 5)
         check(driver.execute_script("return getComputedStyle(document.getElementById('turn')).display;") == "block",
               "the turn-me picture upright")
         page.shot(args.shots, "upright.png")
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": True})
+        emulate(driver, w, h)
         s = page.wait("the canvas turned back", lambda st: (st["page"]["width"], st["page"]["height"]) == (w, h), 5)
         check(driver.execute_script("return getComputedStyle(document.getElementById('turn')).display;") == "none",
               "no turn-me picture in landscape")
@@ -286,15 +428,27 @@ def main():
         s = page.wait("the music on", lambda st: not st["music"]["muted"] and st["music"]["playing"], 5)
 
         # A hidden tab pauses the game, as a minimised window does, and showing it resumes.
-        game_tab = driver.current_window_handle
+        sitter = driver.current_window_handle
         driver.switch_to.new_window("tab")
         time.sleep(0.5)
         driver.close()
-        driver.switch_to.window(game_tab)
+        driver.switch_to.window(sitter)
         s = page.wait("the game resumed", lambda st: not st["paused"], 5)
         lines = [e["message"] for e in driver.get_log("browser")]
         check(any("paused: the window is out of sight" in m for m in lines) and any("resumed" in m for m in lines),
               "the hidden tab paused the game and resumed it")
+
+        # Two tabs on the same records: the one opened second shows that the game is open
+        # elsewhere, and its play button takes the records over; the first then sits still.
+        player = open_tab(page, url, w, h)
+        wait_elsewhere(page, "a second tab")
+        tap_here(page)
+        s = page.wait_scene(MENU, 30)
+        driver.switch_to.window(sitter)
+        wait_elsewhere(page, "the first tab, once the second took over")
+        check(records(page)["gone"], "the first tab gave the records up")
+        driver.switch_to.window(player)
+        s = page.wait_scene(MENU, 10)
 
         # 2. A counting level, seen.
         page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "counting", "the counting button")
@@ -348,6 +502,9 @@ def main():
         page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
         s = page.wait_scene(CHOOSER)
         stars_after(page, "a reload right after the level")
+        # The same level by taps alone, then by keys alone: each plays it to its end.
+        for way in ("taps", "keys"):
+            play_level_by(page, way, args.shots)
 
         # The parents' report at #report, the same page as the desktop's.
         driver.get("about:blank")  # else only the address's fragment would change
@@ -358,14 +515,109 @@ def main():
         html = driver.execute_script("return document.querySelector('#report iframe').srcdoc;")
         check(html.startswith("<!DOCTYPE html>") and "addition" in html.lower(), "the report shows the level played")
 
+        # Three tabs: the one playing, the one sitting since the start (reloaded now), and a
+        # new one that takes over; then closed in another order, and the reloaded one plays
+        # again. Every one that plays finds the three stars.
+        s, _ = open_menu(page, url)
+        third = open_tab(page, url, w, h)
+        wait_elsewhere(page, "a third tab")
+        driver.switch_to.window(sitter)
+        driver.refresh()
+        wait_elsewhere(page, "the sitting tab reloaded")
+        driver.switch_to.window(third)
+        tap_here(page)
+        s = page.wait_scene(MENU, 30)
+        stars_on_chooser(page, s, "a third tab took over")
+        driver.switch_to.window(player)
+        wait_elsewhere(page, "the playing tab, once the third took over")
+        driver.switch_to.window(third)
+        driver.close()
+        driver.switch_to.window(player)
+        driver.close()
+        driver.switch_to.window(sitter)
+        tap_here(page)
+        s = page.wait_scene(MENU, 30)
+        stars_on_chooser(page, s, "the two others closed")
+
+        # Back on the menu ends the game: a picture of a play button, no words, and a tap on
+        # it plays again.
+        driver.back()
+        page.wait_scene(MENU, 10)
+        driver.back()
+        end = time.monotonic() + 10
+        while cover(page) != "again" and time.monotonic() < end:
+            time.sleep(0.1)
+        check(cover(page) == "again", "the play-again picture after back on the menu (cover %s)" % cover(page))
+        check(driver.execute_script("return document.body.innerText.trim();") == "",
+              "no words on the play-again picture")
+        x, y = driver.execute_script(
+            "const r = document.querySelector('#again button').getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];")
+        page.touch("touchStart", [(x, y)])
+        time.sleep(0.05)
+        page.touch("touchEnd", [])
+        page.wait_scene(MENU, 30)
+
         # 4. The browser ended and started again: the stars are still there.
         driver.quit()
-        driver = start_browser()
+        driver = chromium(profile, w, h)
         page = Page(driver)
         s, _ = open_menu(page, url)
-        page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "addition", "the addition button")
-        page.wait_scene(CHOOSER)
-        stars_after(page, "a restart of the browser")
+        stars_on_chooser(page, s, "a restart of the browser")
+
+        # Sharp at a phone's pixel ratio: the drawing buffer is the canvas's size in device
+        # pixels, and the content is placed on them.
+        for (pw, ph, ratio, name) in ((844, 390, 3, "phone-844x390@3"), (1180, 820, 2, "tablet-1180x820@2")):
+            emulate(driver, pw, ph, ratio)
+            st = page.wait("the drawing buffer at %dx%d ratio %d" % (pw, ph, ratio),
+                           lambda st: st["page"]["buffer"] == {"width": pw * ratio, "height": ph * ratio}, 10)
+            size = driver.execute_script("return [canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight];")
+            check(size == [pw * ratio, ph * ratio, pw, ph], "the canvas's buffer and size at ratio %d: %s" % (ratio, size))
+            check(abs(st["page"]["width"] - pw) <= 1 and abs(st["page"]["height"] - ph) <= 1,
+                  "the content placed on the page at ratio %d: %s" % (ratio, st["page"]))
+            if args.shots:
+                time.sleep(1)
+                page.shot(args.shots, name + ".png")
+                if ratio == 3:
+                    # A crop at device pixels: a third of the page's width from its left.
+                    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+                        "format": "png", "clip": {"x": 0, "y": 0, "width": pw // 3, "height": ph // 2, "scale": 1}})
+                    with open(os.path.join(args.shots, name + "-crop.png"), "wb") as f:
+                        f.write(base64.b64decode(shot["data"]))
+        # A phone with a notch and a home bar: the game keeps out of them, and a finger still
+        # finds its buttons (the back button, to the menu).
+        emulate(driver, 844, 390, 3)
+        driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {"left": 44, "right": 44, "bottom": 21}})
+        st = page.wait("the canvas inside the safe area",
+                       lambda st: st["page"]["buffer"] == {"width": 756 * 3, "height": 369 * 3}, 10)
+        box = driver.execute_script("const r = canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+        check(box == [44, 0, 756, 369], "the canvas inside the safe area: %s" % box)
+        # The chooser is made again for the new size; a touch meanwhile would be dropped.
+        time.sleep(0.5)
+        st = page.wait_scene(CHOOSER, 10)
+        page.tap_where(st, lambda n: n.get("file") == "images/back.png", "the chooser's back button")
+        page.wait_scene(MENU, 10)
+        driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {}})
+        emulate(driver, w, h)
+        page.wait("the drawing buffer back", lambda st: st["page"]["buffer"] == {"width": w, "height": h}, 10)
+
+        # A changed build deployed at the same address: the page, shown again, finds it, and
+        # one reload runs it.
+        driver.execute_script("return navigator.serviceWorker.ready.then(() => true);")
+        copy = deploy_changed(site)
+        game_tab = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        time.sleep(0.5)
+        driver.close()
+        driver.switch_to.window(game_tab)
+        end = time.monotonic() + 30
+        while driver.execute_script("return caches.keys();") != [copy] and time.monotonic() < end:
+            time.sleep(0.2)
+        check(driver.execute_script("return caches.keys();") == [copy],
+              "the new offline copy took over: %s" % driver.execute_script("return caches.keys();"))
+        s, _ = open_menu(page, url)
+        check(driver.execute_script("return !!document.querySelector('meta[name=mathmeadow-build]');"),
+              "the changed build runs after one reload")
 
         # 5. The network gone: the offline copy starts the game.
         driver.execute_script("return navigator.serviceWorker.ready.then(() => true);")
@@ -386,10 +638,65 @@ def main():
         kept = [f for f in driver.execute_script("return Module.FS.readdir('/data');")
                 if f.startswith("zorblm_levels_addition.json.corrupt-")]
         check(kept, "the damaged record is kept aside")
-        figures["gzip_bytes"] = gzip_bytes(args.site)
+
+        # A record another tab stored since this one read it is never overwritten: this tab's
+        # next store leaves it and stops, showing the game open elsewhere.
+        stored = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const path = '/data/mathmeadow-check.json';
+            const entry = () => new Promise((got) => Module.IDBFS.getDB('/data', (err, db) => {
+              db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(path).onsuccess =
+                (e) => got(e.target.result);
+            }));
+            Module.FS.writeFile(path, 'this tab, first');
+            Module.mmPersist().then(entry).then((first) => new Promise((put) => {
+              Module.IDBFS.getDB('/data', (err, db) => {
+                const tx = db.transaction(['FILE_DATA'], 'readwrite');
+                first.timestamp = new Date(first.timestamp.getTime() + 60000);
+                first.contents = new TextEncoder().encode('another tab');
+                tx.objectStore('FILE_DATA').put(first, path);
+                tx.oncomplete = put;
+              });
+            })).then(() => {
+              Module.FS.writeFile(path, 'this tab, stale');
+              return Module.mmPersist();
+            }).then(entry).then((e) => done(new TextDecoder().decode(e.contents)));""")
+        check(stored == "another tab", "a newer record kept: %r" % stored)
+        wait_elsewhere(page, "a tab whose record another tab stored since")
+
+        # Where the browser has no Web Locks the page keeps one player all the same.
+        driver.get("about:blank")
+        handles = []
+        for n in range(2):
+            if n:
+                driver.switch_to.new_window("tab")
+            emulate(driver, w, h)
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                   {"source": "delete Navigator.prototype.locks;"})
+            driver.get(url)
+            handles.append(driver.current_window_handle)
+            if n == 0:
+                page.wait_scene(MENU, 30)
+        wait_elsewhere(page, "a second tab without Web Locks")
+        tap_here(page)
+        page.wait_scene(MENU, 30)
+        driver.switch_to.window(handles[0])
+        wait_elsewhere(page, "the first tab without Web Locks, once the second took over")
+        figures["brotli_bytes"] = brotli_bytes(args.site)
     finally:
         driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+    # On a phone's link (40 ms each way): what the first visit costs, and how soon a first and
+    # a repeat visit show the menu.
+    work = tempfile.mkdtemp(prefix="mathmeadow-web-")
+    try:
+        for mbit in (10, 2):
+            figures["link_%d_mbit" % mbit] = on_the_wire(args.site, w, h, mbit, os.path.join(work, str(mbit)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    first = figures["link_10_mbit"]["first_bytes"]
+    check(first <= 6 << 20, "the first visit costs %.2f MiB on the wire (at most 6)" % (first / 1048576))
     print("web check: passed " + json.dumps(figures))
     if args.figures:
         with open(args.figures, "w") as f:
