@@ -9,6 +9,8 @@
 #include <sstream>
 
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
 #include "app/mo_catalog.h"
 #else
 #include <libintl.h>
@@ -44,6 +46,31 @@ std::string withNumber(const char* text, long n) {
     if (at != std::string::npos) s.replace(at, 2, std::to_string(n));
     return s;
 }
+
+#ifdef __EMSCRIPTEN__
+// The browser's own calendar in the language: the skeleton's fields ("yMMMdHHmmz"), ordered
+// and worded as the language writes them, in the parent's time zone, with Western digits.
+// The page is JavaScript: clang-format would break its operators.
+// clang-format off
+EM_JS(int, mm_local_date, (double ms, const char* lang, const char* skeleton, char* out, int size), {
+    const s = UTF8ToString(skeleton);
+    const o = { numberingSystem: "latn" };
+    if (s.includes("y")) o.year = "numeric";
+    if (s.includes("MMM")) o.month = "short";
+    if (s.includes("d")) o.day = "numeric";
+    if (s.includes("EEE")) o.weekday = "short";
+    if (s.includes("HH")) { o.hour = "2-digit"; o.hourCycle = "h23"; }
+    if (s.includes("mm")) o.minute = "2-digit";
+    if (s.includes("z")) o.timeZoneName = "short";
+    try {
+        stringToUTF8(new Intl.DateTimeFormat(UTF8ToString(lang), o).format(new Date(ms)), out, size);
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+// clang-format on
+#endif
 
 }  // namespace
 
@@ -209,8 +236,10 @@ std::string localDate(std::int64_t seconds, const char* strftimeFormat) {
             }
         }
     }
+#else
+    if (char text[128]; skeleton && mm_local_date(double(seconds) * 1000.0, htmlLanguage().c_str(), skeleton, text, int(sizeof text)))
+        return text;
 #endif
-    (void)skeleton;
     std::time_t t = std::time_t(seconds);
     std::tm local{};
     localtime_r(&t, &local);
@@ -229,6 +258,11 @@ std::string localFile(const std::string& path) {
 }
 
 std::filesystem::path findLocaleDir(const std::filesystem::path& exeDir) {
+#ifdef __EMSCRIPTEN__
+    // Where the page's data puts them.
+    (void)exeDir;
+    return "/locale";
+#endif
     std::error_code ec;
 #ifdef MATHMEADOW_INSTALLED_LOCALE
     if (!exeDir.empty()) {
