@@ -38,7 +38,9 @@ class RuleParser {
     void skipSpace() {
         while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
     }
-    bool atEnd() const { return at_ >= text_.size() || text_[at_] == ';' || text_[at_] == '\n' || text_[at_] == '\0'; }
+    bool atEnd() const {
+        return at_ >= text_.size() || text_[at_] == ';' || text_[at_] == '\n' || text_[at_] == '\0';
+    }
     // The next token when it is `token` (skipped), else false.
     bool take(std::string_view token) {
         skipSpace();
@@ -108,7 +110,8 @@ class RuleParser {
         if (c >= '0' && c <= '9') {
             // Unsigned and wrapping, as the C library reads it.
             unsigned long v = 0;
-            while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') v = v * 10 + unsigned(text_[at_++] - '0');
+            while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+                v = v * 10 + unsigned(text_[at_++] - '0');
             return node('#', '\0', v, -1);
         }
         if (c == '(') {
@@ -120,7 +123,9 @@ class RuleParser {
     }
 };
 
-std::optional<PluralRule> PluralRule::parse(std::string_view text) { return RuleParser(text).run(); }
+std::optional<PluralRule> PluralRule::parse(std::string_view text) {
+    return RuleParser(text).run();
+}
 
 std::optional<unsigned long> PluralRule::operator()(unsigned long n) const {
     if (root_ < 0) return std::nullopt;
@@ -130,17 +135,20 @@ std::optional<unsigned long> PluralRule::operator()(unsigned long n) const {
 std::optional<unsigned long> PluralRule::eval(int at, unsigned long n) const {
     const Node& e = nodes_[std::size_t(at)];
     switch (e.op) {
-    case 'n': return n;
-    case '#': return e.value;
-    case '~': {
-        auto a = eval(e.a, n);
-        return a ? std::optional<unsigned long>(!*a) : std::nullopt;
-    }
-    case '?': {
-        auto t = eval(e.a, n);
-        return t ? eval(*t ? e.b : e.c, n) : std::nullopt;
-    }
-    default: break;
+        case 'n':
+            return n;
+        case '#':
+            return e.value;
+        case '~': {
+            auto a = eval(e.a, n);
+            return a ? std::optional<unsigned long>(!*a) : std::nullopt;
+        }
+        case '?': {
+            auto t = eval(e.a, n);
+            return t ? eval(*t ? e.b : e.c, n) : std::nullopt;
+        }
+        default:
+            break;
     }
     const auto a = eval(e.a, n);
     if (!a) return std::nullopt;
@@ -155,16 +163,26 @@ std::optional<unsigned long> PluralRule::eval(int at, unsigned long n) const {
     const unsigned long x = *a, y = *b;
     const bool orEqual = e.op2 == '=';
     switch (e.op) {
-    case '=': return x == y;
-    case '!': return x != y;
-    case '<': return orEqual ? x <= y : x < y;
-    case '>': return orEqual ? x >= y : x > y;
-    case '+': return x + y;
-    case '-': return x - y;
-    case '*': return x * y;
-    case '/': return y == 0 ? std::nullopt : std::optional<unsigned long>(x / y);
-    case '%': return y == 0 ? std::nullopt : std::optional<unsigned long>(x % y);
-    default: return std::nullopt;
+        case '=':
+            return x == y;
+        case '!':
+            return x != y;
+        case '<':
+            return orEqual ? x <= y : x < y;
+        case '>':
+            return orEqual ? x >= y : x > y;
+        case '+':
+            return x + y;
+        case '-':
+            return x - y;
+        case '*':
+            return x * y;
+        case '/':
+            return y == 0 ? std::nullopt : std::optional<unsigned long>(x / y);
+        case '%':
+            return y == 0 ? std::nullopt : std::optional<unsigned long>(x % y);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -173,7 +191,9 @@ namespace {
 constexpr std::uint32_t MAGIC = 0x950412de;
 
 // The first form of a stored original: up to its first NUL, as the lookup compares it.
-std::string_view firstForm(std::string_view s) { return s.substr(0, s.find('\0')); }
+std::string_view firstForm(std::string_view s) {
+    return s.substr(0, s.find('\0'));
+}
 
 }  // namespace
 
@@ -186,7 +206,8 @@ std::optional<MoCatalog> MoCatalog::fromBytes(std::vector<char> bytes) {
     auto word = [&](std::uint64_t at, bool swap) {
         std::uint32_t v = 0;
         for (int k = 0; k < 4; ++k) {
-            const auto byte = std::uint32_t(static_cast<unsigned char>(b[std::size_t(at) + std::size_t(swap ? 3 - k : k)]));
+            const auto byte =
+                std::uint32_t(static_cast<unsigned char>(b[std::size_t(at) + std::size_t(swap ? 3 - k : k)]));
             v |= byte << (8 * k);
         }
         return v;
@@ -226,7 +247,8 @@ std::optional<MoCatalog> MoCatalog::fromBytes(std::vector<char> bytes) {
         const auto plural = header.find("plural="), nplurals = header.find("nplurals=");
         if (plural != std::string_view::npos && nplurals != std::string_view::npos) {
             std::size_t at = nplurals + 9;
-            while (at < header.size() && (header[at] == ' ' || (header[at] >= '\t' && header[at] <= '\r'))) ++at;
+            while (at < header.size() && (header[at] == ' ' || (header[at] >= '\t' && header[at] <= '\r')))
+                ++at;
             if (at >= header.size() || header[at] < '0' || header[at] > '9') return std::nullopt;
             unsigned long n = 0;
             for (; at < header.size() && header[at] >= '0' && header[at] <= '9'; ++at)

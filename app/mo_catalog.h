@@ -22,10 +22,10 @@ class PluralRule {
 
   private:
     struct Node {
-        char op;        // 'n', '#' (a number), '~' (not), '?', or a binary operator's first letter
-        char op2;       // '=' for "<=" ">=" "!=" "=="
+        char op;   // 'n', '#' (a number), '~' (not), '?', or a binary operator's first letter
+        char op2;  // '=' for "<=" ">=" "!=" "=="
         unsigned long value;
-        int a, b, c;    // operands' nodes
+        int a, b, c;  // operands' nodes
     };
     std::vector<Node> nodes_;
     int root_ = -1;

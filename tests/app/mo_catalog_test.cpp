@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <string>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -20,7 +20,9 @@ namespace {
 using mm::i18n::MoCatalog;
 using mm::i18n::PluralRule;
 
-std::string_view firstForm(std::string_view s) { return s.substr(0, s.find('\0')); }
+std::string_view firstForm(std::string_view s) {
+    return s.substr(0, s.find('\0'));
+}
 
 class MoCatalogVsLibrary : public ::testing::Test {
   protected:
@@ -33,19 +35,22 @@ TEST_F(MoCatalogVsLibrary, EveryMessageOfEveryCatalogueIsTheLibrarys) {
     for (const auto& code : codes) {
         if (code == "en") continue;
         ASSERT_TRUE(mm::i18n::use(code, MATHMEADOW_BUILD_LOCALE)) << code;
-        auto cat = MoCatalog::fromFile(std::filesystem::path(MATHMEADOW_BUILD_LOCALE) / code / "LC_MESSAGES" / "mathmeadow.mo");
+        auto cat = MoCatalog::fromFile(std::filesystem::path(MATHMEADOW_BUILD_LOCALE) / code / "LC_MESSAGES" /
+                                       "mathmeadow.mo");
         ASSERT_TRUE(cat) << code;
         ASSERT_GT(cat->size(), 50u) << code;
         int plurals = 0;
         for (std::size_t i = 0; i < cat->size(); ++i) {
             const std::string original(cat->original(i));
             const std::string one(firstForm(original));
-            EXPECT_STREQ(cat->gettext(one.c_str()), dgettext("mathmeadow", one.c_str())) << code << ": \"" << one << "\"";
+            EXPECT_STREQ(cat->gettext(one.c_str()), dgettext("mathmeadow", one.c_str()))
+                << code << ": \"" << one << "\"";
             if (one.size() == original.size()) continue;
             ++plurals;
             const std::string many = original.substr(one.size() + 1);
             for (unsigned long n = 0; n <= 200; ++n)
-                ASSERT_STREQ(cat->ngettext(one.c_str(), many.c_str(), n), dngettext("mathmeadow", one.c_str(), many.c_str(), n))
+                ASSERT_STREQ(cat->ngettext(one.c_str(), many.c_str(), n),
+                             dngettext("mathmeadow", one.c_str(), many.c_str(), n))
                     << code << ": \"" << one << "\" n=" << n;
         }
         EXPECT_GT(plurals, 0) << code;
@@ -110,8 +115,9 @@ TEST(MoCatalog, ReadsBothByteOrdersWithTheHeadersPluralRule) {
         EXPECT_STREQ(cat->gettext("Play"), "Graj");
         EXPECT_STREQ(cat->gettext("Levels - Count"), "Poziomy - Liczenie");
         EXPECT_STREQ(cat->gettext("%d star"), "%d gwiazda");
-        const std::pair<unsigned long, const char*> forms[] = {
-            {1, "%d gwiazda"}, {2, "%d gwiazdy"}, {24, "%d gwiazdy"}, {5, "%d gwiazd"}, {0, "%d gwiazd"}, {11, "%d gwiazd"}};
+        const std::pair<unsigned long, const char*> forms[] = {{1, "%d gwiazda"},  {2, "%d gwiazdy"},
+                                                               {24, "%d gwiazdy"}, {5, "%d gwiazd"},
+                                                               {0, "%d gwiazd"},   {11, "%d gwiazd"}};
         for (auto [n, want] : forms) EXPECT_STREQ(cat->ngettext("%d star", "%d stars", n), want) << n;
     }
     // Without a plural rule: two forms, the second for every n but 1.
@@ -178,7 +184,7 @@ TEST(MoCatalog, DamagedFilesAreRefusedAndTheTextsStayEnglish) {
 
 TEST(MoCatalog, ADivisionByZeroInThePluralRuleGivesTheEnglishText) {
     const std::tuple<const char*, unsigned long, const char*> cases[] = {
-        {"nplurals=3; plural=12/(n-3) % 3;", 3, "%d stars"},  // no form for 3 alone
+        {"nplurals=3; plural=12/(n-3) % 3;", 3, "%d stars"},    // no form for 3 alone
         {"nplurals=3; plural=12/(n-3) % 3;", 1, "%d gwiazda"},  // 12 / (1 - 3 wrapped) = 0
         {"nplurals=3; plural=12/(n-3) % 3;", 9, "%d gwiazd"},   // 12 / 6 = 2
         {"nplurals=3; plural=n % (n/10);", 5, "%d stars"},
@@ -217,22 +223,26 @@ TEST_F(MoCatalogVsLibrary, PluralRulesAreEvaluatedAsTheLibraryDoes) {
     std::filesystem::create_directories(dir / "de" / "LC_MESSAGES");
     int k = 0;
     for (const char* rule : rules) {
-        Mo mo{{{"", "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=6; plural="s + rule + ";\n"},
+        Mo mo{{{"",
+                "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=6; plural="s + rule + ";\n"},
                {"%d apple\0%d apples"s, "f0\0f1\0f2\0f3\0f4\0f5"s},
                {"%d pear\0%d pears"s, "g0\0g1\0g2"s}},
               k % 2 == 1};
         const std::string domain = "mm-rule-" + std::to_string(k++);
         const auto bytes = mo.bytes();
-        std::ofstream(dir / "de" / "LC_MESSAGES" / (domain + ".mo"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(dir / "de" / "LC_MESSAGES" / (domain + ".mo"), std::ios::binary)
+            .write(bytes.data(), std::streamsize(bytes.size()));
         bindtextdomain(domain.c_str(), dir.c_str());
         bind_textdomain_codeset(domain.c_str(), "UTF-8");
         auto cat = MoCatalog::fromBytes(bytes);
         ASSERT_TRUE(cat) << rule;
-        ASSERT_STREQ(dngettext(domain.c_str(), "%d apple", "%d apples", 2), cat->ngettext("%d apple", "%d apples", 2))
+        ASSERT_STREQ(dngettext(domain.c_str(), "%d apple", "%d apples", 2),
+                     cat->ngettext("%d apple", "%d apples", 2))
             << "the library read " << rule;
         for (unsigned long n = 0; n <= 200; ++n)
             for (const char* one : {"%d apple", "%d pear"})
-                ASSERT_STREQ(cat->ngettext(one, "many", n), dngettext(domain.c_str(), one, "many", n)) << rule << " n=" << n;
+                ASSERT_STREQ(cat->ngettext(one, "many", n), dngettext(domain.c_str(), one, "many", n))
+                    << rule << " n=" << n;
     }
     std::filesystem::remove_all(dir);
 }
