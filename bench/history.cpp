@@ -1,7 +1,9 @@
 // The exercise history at 10,000 and 1,000,000 stored units: one append (a pair with a
 // wrong answer, and its stay), as the play scene makes it on a solved pair, with the worst
 // append of the run beside the mean; the report read over the whole history; and the
-// file's size per 10,000 units. The histories are made once per size in $TMPDIR (or /tmp).
+// file's size per 10,000 units; and a practice round built as the game builds it: the mode's
+// facts read from the history, those due today, and the round of ten pairs filled up from the
+// highest level's facts. The histories are made once per size in $TMPDIR (or /tmp).
 #include "progress/history.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 
 #include "bench/history_fixture.h"
 #include "engine/store/record_store.h"
@@ -44,6 +47,8 @@ void counters(benchmark::State& state, const fs::path& dir, double worstUs) {
     const double bytes = double(fs::file_size(history::fileIn(dir), ec));
     state.counters["bytes_per_10k_units"] = bytes / double(state.range(0)) * 10000;
     state.counters["worst_us"] = worstUs;
+    state.counters["facts"] = 0;
+    state.counters["due"] = 0;
 }
 
 void BM_HistoryAppend(benchmark::State& state) {
@@ -69,6 +74,34 @@ void BM_HistoryAppend(benchmark::State& state) {
     state.counters["first_us"] = first;
 }
 BENCHMARK(BM_HistoryAppend)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_PracticeRound(benchmark::State& state) {
+    const fs::path dir = historyOf(int(state.range(0)));
+    history::Store store(dir, {});
+    const std::int64_t today = mm::facts::dayNumber(NOW);
+    std::mt19937 rng(1);
+    mm::facts::Draw draw = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    size_t due = 0, facts = 0;
+    for (auto _ : state) {
+        const std::vector<mm::facts::Fact> all = store.facts("addition");
+        const std::vector<mm::facts::Fact> dueNow = mm::facts::dueOn(all, today);
+        int highest = 0;
+        for (auto& f : all) highest = std::max(highest, f.level);
+        std::vector<mm::facts::Fact> level;
+        for (auto& f : all)
+            if (f.level == highest) level.push_back(f);
+        const auto round = mm::facts::buildRound(dueNow, level, mm::facts::ROUND_UNITS * 2, draw);
+        benchmark::DoNotOptimize(round);
+        if (round.empty()) state.SkipWithError("no round");
+        due = dueNow.size();
+        facts = all.size();
+    }
+    counters(state, dir, 0);
+    state.counters["first_us"] = 0;
+    state.counters["facts"] = double(facts);
+    state.counters["due"] = double(due);
+}
+BENCHMARK(BM_PracticeRound)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_HistoryReport(benchmark::State& state) {
     const fs::path dir = historyOf(int(state.range(0)));

@@ -1,6 +1,7 @@
 // A data directory with a played history, for the benchmarks and the probes: `units` pairs of
 // addition and subtraction over the last months (a wrong answer in one of four, a finish in
-// one of ten, a stay every ten units), written in one transaction with the game's own schema.
+// one of ten, a stay every ten units), written in one transaction with the game's own schema,
+// its facts made from them at the end.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -66,7 +67,7 @@ inline bool writeHistory(const std::filesystem::path& dir, int units, std::int64
         if (ok && i % 10 == 0)
             ok = stay.bind(1, std::string_view(u.mode)).bind(2, u.date).bind(3, 60000).run();
     }
-    return ok && db.exec("COMMIT");
+    return ok && mm::history::writeFacts(db) && db.exec("COMMIT");
 }
 
 }  // namespace mmbench

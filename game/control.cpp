@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <iterator>
 #include <optional>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "app/my_score.h"
 #include "app/scene_names.h"
 #include "engine/physics/physics.h"
+#include "progress/history.h"
 #include "progress/level_manager.h"
 
 namespace mm {
@@ -324,6 +326,20 @@ std::optional<json> windowCmd(Controller::Call& c) {
     return std::nullopt;
 }
 
+// The history's clock N whole days ahead of the wall clock (within what the history
+// believes), so that a test plays a week in a second; 0 puts it back.
+std::optional<json> dayCmd(Controller::Call& c) {
+    const double most = double(history::MAX_CLOCK_AHEAD / 86400);
+    if (!c.numbers(1) || c.n[0] < 0 || c.n[0] > most || c.n[0] != std::floor(c.n[0]) || !c.rest())
+        return c.bad("usage: day N (whole days ahead, 0 to " + std::to_string(int(most)) + ")");
+    const std::int64_t ahead = std::int64_t(c.n[0]) * 86400;
+    history::setClock(ahead ? history::Clock([ahead] { return std::int64_t(std::time(nullptr)) + ahead; })
+                            : history::Clock());
+    json j = c.ok();
+    j["day"] = history::today();
+    return j;
+}
+
 std::optional<json> quitCmd(Controller::Call& c) {
     if (!c.rest()) return c.bad("usage: quit");
     c.quit = true;
@@ -334,6 +350,7 @@ const Command COMMANDS[] = {
     {"wait", waitCmd}, {"tap", tapCmd},       {"touch", touchCmd},     {"drag", dragCmd},
     {"key", keyCmd},   {"state", stateCmd},   {"records", recordsCmd}, {"screenshot", screenshotCmd},
     {"goto", gotoCmd}, {"window", windowCmd}, {"quit", quitCmd},
+    {"day", dayCmd},
 };
 
 }  // namespace

@@ -481,6 +481,23 @@ void readHistory(engine::sql::Db& db, Report& r, std::map<std::string, ModeRules
     }
 }
 
+// Each mode's facts as the history keeps them.
+void readFactProgress(engine::sql::Db& db, Report& r) {
+    for (ModeReport& m : r.modes) {
+        const std::vector<facts::Fact> all = history::loadFacts(db, m.mode);
+        m.factsMet = int(all.size());
+        std::vector<const facts::Fact*> learning;
+        for (const facts::Fact& f : all) {
+            m.factsKnown += f.state == facts::State::Known;
+            if (f.state == facts::State::Learning) learning.push_back(&f);
+        }
+        std::stable_sort(learning.begin(), learning.end(),
+                         [](const facts::Fact* a, const facts::Fact* b) { return a->rightDays > b->rightDays; });
+        for (const facts::Fact* f : learning)
+            m.learning.push_back({factText(m.mode, f->key.shown, f->key.hidden), f->rightDays});
+    }
+}
+
 }  // namespace
 
 Report buildReport(const engine::RecordStore& store, std::int64_t now, const std::string& profile) {
@@ -537,6 +554,7 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
         Report part = r;
         try {
             readHistory(reading.db, part, rules, finishes, tried);
+            readFactProgress(reading.db, part);
             r = std::move(part);
         } catch (const std::exception& e) {
             r.historyUnreadable = true;
@@ -563,6 +581,65 @@ Report buildReport(const engine::RecordStore& store, std::int64_t now, const std
     r.modes = std::move(modes);
     return r;
 }
+
+namespace {
+
+std::string daysRightText(int days) {
+    if (days == 0) return tr("not yet right on a day");
+    return trn("right on %d day", "right on %d days", days);
+}
+
+std::string factsKnownLine(const ModeReport& m) {
+    return std::to_string(m.factsKnown) + tr(" of ") + trn("%d fact met is known", "%d facts met are known", m.factsMet);
+}
+
+std::string moreLearningLine(const ModeReport& m) {
+    const size_t more = m.learning.size() - std::min(m.learning.size(), MAX_LEARNING_SHOWN);
+    return more ? trn("and %d more", "and %d more", long(more)) : std::string();
+}
+
+// Per mode: the facts known of those met (right at the first try within 3 s on three days),
+// and those still learning with the days they have been right since they were last missed.
+std::string factProgressText(const Report& r) {
+    std::ostringstream s;
+    bool any = false;
+    for (const auto& m : r.modes) {
+        if (m.factsMet == 0) continue;
+        if (!any) s << "\n" << tr("Facts known (right at the first try within 3 s on three days):") << "\n";
+        any = true;
+        s << "  " << tr(m.title.c_str()) << ": " << factsKnownLine(m) << "\n";
+        for (size_t i = 0; i < m.learning.size() && i < MAX_LEARNING_SHOWN; ++i)
+            s << "    " << tr("still learning: ") << m.learning[i].text << " (" << daysRightText(m.learning[i].rightDays)
+              << ")\n";
+        if (std::string more = moreLearningLine(m); !more.empty()) s << "    " << more << tr(" still learning") << "\n";
+    }
+    return s.str();
+}
+
+std::string factProgressHtml(const Report& r) {
+    std::ostringstream s;
+    bool any = false;
+    for (const auto& m : r.modes) {
+        if (m.factsMet == 0) continue;
+        if (!any)
+            s << "<section class=\"known\"><h2>" << escape(tr("Facts known")) << "</h2><p class=\"legend\">"
+              << escape(tr("right at the first try within 3 s on three days")) << "</p>";
+        any = true;
+        s << "<h3>" << escape(tr(m.title.c_str())) << "</h3><p class=\"factsknown\" id=\"known-" << escape(m.mode) << "\">"
+          << escape(factsKnownLine(m)) << "</p>";
+        if (m.learning.empty()) continue;
+        s << "<ul class=\"learning\">";
+        for (size_t i = 0; i < m.learning.size() && i < MAX_LEARNING_SHOWN; ++i)
+            s << "<li>" << escape(m.learning[i].text) << " (" << escape(daysRightText(m.learning[i].rightDays))
+              << ")</li>";
+        if (std::string more = moreLearningLine(m); !more.empty()) s << "<li>" << escape(more) << "</li>";
+        s << "</ul>";
+    }
+    if (any) s << "</section>\n";
+    return s.str();
+}
+
+}  // namespace
 
 std::string plainReport(const Report& r) {
     std::ostringstream s;
@@ -593,6 +670,7 @@ std::string plainReport(const Report& r) {
     s << "\n" << tr("Facts to practise (most often missed at the first try):") << "\n";
     if (r.missed.empty()) s << "  " << tr("none: no wrong answers so far") << "\n";
     for (const auto& f : r.missed) s << "  " << factLine(f) << "\n";
+    s << factProgressText(r);
     return s.str();
 }
 
@@ -695,6 +773,7 @@ std::string htmlReport(const Report& r) {
         for (const auto& f : r.missed) s << "<li>" << escape(factLine(f)) << "</li>";
         s << "</ol>\n";
     }
+    s << factProgressHtml(r);
     s << "</body></html>\n";
     return s.str();
 }

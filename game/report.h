@@ -36,6 +36,14 @@ struct ModeReport {
     int missedFirstTry = 0;       // of those, answered wrongly at the first try
     int wrongAnswers = 0;         // wrong answers in all (drops or taps)
     std::int64_t lastPlayed = 0;  // 0: not in the history
+    // The facts (progress/facts.h) met and known, and those still learning, the most days
+    // right first.
+    int factsMet = 0, factsKnown = 0;
+    struct Learning {
+        std::string text;   // as factText reads it
+        int rightDays = 0;  // days right since it was last missed
+    };
+    std::vector<Learning> learning;
 };
 
 struct FactReport {
@@ -67,6 +75,7 @@ struct Report {
 };
 
 inline constexpr size_t MAX_FACTS = 10;
+inline constexpr size_t MAX_LEARNING_SHOWN = 20;  // per mode; the rest are counted
 inline constexpr size_t MAX_CHOSEN = 6;
 inline constexpr int REPORT_DAYS = 14;
 inline constexpr std::int64_t REPORT_WEEK_SECONDS = 7 * 24 * 3600;

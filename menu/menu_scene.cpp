@@ -118,7 +118,8 @@ class MenuScene : public engine::Scene {
         title->y = TITLE_Y;
     }
 
-    // Whose stars these are, for a parent; a long name is cut and the rest shrunk to fit.
+    // Whose stars these are, for a parent; a long name is cut and the rest shrunk to fit. A
+    // name in a script the game's face lacks is drawn in a face of the system that has it.
     void createProfileName() {
         if (profileName.empty()) return;
         std::string shown;
@@ -131,7 +132,15 @@ class MenuScene : public engine::Scene {
             }
             shown += profileName[i];
         }
-        auto name = newNumberText(buttonGroup_.get(), shown, 0, 0, NAME_SIZE);
+        auto name = newNumberText(nullptr, shown, 0, 0, NAME_SIZE);
+        name->setAnyScript(true);
+        // Boxes, or a blank where the name should be, would tell a parent nothing.
+        if (!engine::canDrawInSomeFace(shown, name->font())) {
+            log("scene_menu : no font of this system has every letter of the profile's name \"" + shown +
+                "\": it is not shown");
+            return;
+        }
+        buttonGroup_->insert(name);
         name->fields.name = "profileName";
         if (name->width() > NAME_MAX_W) scaleObj(name, NAME_MAX_W / name->width());
         name->x = screenLeft + NAME_INSET + name->width() * name->xScale / 2;

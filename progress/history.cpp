@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/globals.h"
@@ -157,9 +158,61 @@ const char* const SCHEMA_V1 =
     "CREATE TABLE imports(id INTEGER PRIMARY KEY, date INTEGER NOT NULL, file TEXT NOT NULL,"
     " units INTEGER NOT NULL, dropped INTEGER NOT NULL) STRICT;";
 
+// What each fact stands at (progress/facts.h) after the units up to facts_through's one
+// value; the units after it are taken in when the facts are read, and written in at the next
+// start. A unit's append so costs nothing more, and a killed game loses no fact.
+const char* const SCHEMA_V2 =
+    "CREATE TABLE facts(mode TEXT NOT NULL, shown TEXT NOT NULL, hidden INTEGER NOT NULL,"
+    " state INTEGER NOT NULL, right_days INTEGER NOT NULL, last_right_day INTEGER NOT NULL,"
+    " last_miss_day INTEGER NOT NULL, due_day INTEGER NOT NULL, level INTEGER NOT NULL,"
+    " met INTEGER NOT NULL, missed INTEGER NOT NULL, PRIMARY KEY(mode, shown, hidden)) WITHOUT ROWID, STRICT;"
+    "CREATE TABLE facts_through(unit INTEGER NOT NULL) STRICT;"
+    "INSERT INTO facts_through VALUES(0);";
+
 // Step n brings a file of user_version n to n + 1. A later version adds its step here.
-const char* const MIGRATIONS[] = {SCHEMA_V1};
+const char* const MIGRATIONS[] = {SCHEMA_V1, SCHEMA_V2};
 static_assert(std::size(MIGRATIONS) == size_t(SCHEMA_VERSION));
+
+constexpr const char* FACT_PUT =
+    "INSERT OR REPLACE INTO facts(mode, shown, hidden, state, right_days, last_right_day, last_miss_day,"
+    " due_day, level, met, missed) VALUES(?,?,?,?,?,?,?,?,?,?,?)";
+
+// The fact's columns from `at` on (state first), as loadFacts reads them.
+facts::Fact factOf(const engine::sql::Statement& row, int at, facts::Key key) {
+    facts::Fact f;
+    f.key = std::move(key);
+    const std::int64_t state = row.int64(at);
+    f.state = state == 1 ? facts::State::Learning : state == 2 ? facts::State::Known : facts::State::New;
+    f.rightDays = int(std::clamp<std::int64_t>(row.int64(at + 1), 0, facts::RIGHT_DAYS));
+    f.lastRightDay = row.int64(at + 2);
+    f.lastMissDay = row.int64(at + 3);
+    f.dueDay = row.int64(at + 4);
+    f.level = int(row.int64(at + 5));
+    f.met = int(row.int64(at + 6));
+    f.missed = int(row.int64(at + 7));
+    return f;
+}
+
+bool putFact(engine::sql::Statement& put, const std::string& shown, const facts::Fact& f) {
+    return put.bind(1, std::string_view(f.key.mode))
+        .bind(2, std::string_view(shown))
+        .bind(3, f.key.hidden)
+        .bind(4, int(f.state))
+        .bind(5, f.rightDays)
+        .bind(6, f.lastRightDay)
+        .bind(7, f.lastMissDay)
+        .bind(8, f.dueDay)
+        .bind(9, f.level)
+        .bind(10, f.met)
+        .bind(11, f.missed)
+        .run();
+}
+
+// One exercise of a unit as a try of its fact: the unit's time shared by its exercises.
+facts::Try tryOf(const Unit& u, const Exercise& e) {
+    return {facts::dayNumber(u.date), e.wrong.empty(), u.ms / double(std::max<size_t>(1, u.exercises.size())),
+            u.level};
+}
 
 // The statements that write one unit, prepared once per connection.
 struct UnitWriter {
@@ -204,6 +257,8 @@ const std::pair<const char*, const char*> TABLES[] = {
     {"units", "id,mode,level,date,ms,finished,stars"}, {"exercises", "unit,pos,shown,hidden,wrong_count"},
     {"wrong_answers", "unit,exercise,pos,value"},      {"stays", "id,mode,date,ms"},
     {"imports", "id,date,file,units,dropped"},
+    {"facts", "mode,shown,hidden,state,right_days,last_right_day,last_miss_day,due_day,level,met,missed"},
+    {"facts_through", "unit"},
 };
 
 // Unusable: ours, but with tables the game cannot use (one missing or of other columns,
@@ -258,6 +313,10 @@ void setClock(Clock clock) {
 std::int64_t now() {
     if (clockFn()) return clockFn()();
     return std::int64_t(std::time(nullptr));
+}
+
+std::int64_t today() {
+    return facts::dayNumber(now());
 }
 
 std::string formatDate(std::int64_t seconds) {
@@ -372,8 +431,11 @@ bool migrate(engine::sql::Db& db) {
     // Read again under the write lock: another game may have just done it.
     version = db.queryInt("PRAGMA user_version");
     bool ok = version.has_value();
-    for (auto v = version.value_or(SCHEMA_VERSION); ok && v < SCHEMA_VERSION; ++v)
+    for (auto v = version.value_or(SCHEMA_VERSION); ok && v < SCHEMA_VERSION; ++v) {
         ok = db.exec(MIGRATIONS[v]);
+        // The facts of a history of schema 1, from its units.
+        if (ok && v == 1) ok = writeFacts(db);
+    }
     // Pragmas take no bound values; these are the game's own constants.
     const std::string stamp = "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
                               "; PRAGMA user_version = " + std::to_string(SCHEMA_VERSION);
@@ -381,6 +443,87 @@ bool migrate(engine::sql::Db& db) {
     if (ok && db.exec("COMMIT")) return true;
     db.exec("ROLLBACK");
     return false;
+}
+
+namespace {
+
+using FactMap = std::map<facts::Key, facts::Fact>;
+
+std::int64_t factsThrough(engine::sql::Db& db) {
+    return db.queryInt("SELECT coalesce(max(unit), 0) FROM facts_through").value_or(0);
+}
+
+// The facts as the table holds them (of one mode, or of all for an empty one); a row the
+// game could not have written (no numbers, the number asked outside them) is no fact.
+bool readFactRows(engine::sql::Db& db, const std::string& mode, FactMap& out) {
+    auto rows = db.prepare(
+        "SELECT mode, shown, hidden, state, right_days, last_right_day, last_miss_day, due_day, level, met, missed"
+        " FROM facts WHERE ?1 = '' OR mode = ?1");
+    if (!rows.ok()) return false;
+    rows.bind(1, std::string_view(mode));
+    while (rows.step()) {
+        facts::Key key{rows.text(0), splitInts(rows.text(1)), int(rows.int64(2))};
+        if (key.shown.empty() || key.hidden < 0 || size_t(key.hidden) >= key.shown.size()) continue;
+        out[key] = factOf(rows, 3, key);
+    }
+    return !rows.failed();
+}
+
+// Every exercise of the units after `after` (of one mode, or of all), in the order they were
+// solved, taken into `out`; the last unit's id, or -1 on failure. A row the game could not
+// have written (a mode it does not have, numbers that do not read) teaches nothing.
+std::int64_t replayUnits(engine::sql::Db& db, std::int64_t after, const std::string& mode, FactMap& out) {
+    auto rows = db.prepare(
+        "SELECT u.id, u.mode, u.level, u.date, u.ms, e.shown, e.hidden, e.wrong_count,"
+        " (SELECT count(*) FROM exercises x WHERE x.unit = u.id) FROM units u JOIN exercises e ON e.unit = u.id"
+        " WHERE u.id > ?1 AND (?2 = '' OR u.mode = ?2) ORDER BY u.id, e.pos");
+    if (!rows.ok()) return -1;
+    rows.bind(1, after).bind(2, std::string_view(mode));
+    std::int64_t last = after;
+    while (rows.step()) {
+        last = std::max(last, rows.int64(0));
+        Unit u;
+        u.mode = rows.text(1);
+        u.level = int(rows.int64(2));
+        u.date = rows.int64(3);
+        u.ms = double(rows.int64(4));
+        Exercise e{splitInts(rows.text(5)), int(rows.int64(6)), {}};
+        const std::int64_t count = rows.int64(8);
+        if (!modeByMode(u.mode) || e.shown.empty() || e.hidden < 0 || size_t(e.hidden) >= e.shown.size() ||
+            count < 1 || count > 16)
+            continue;
+        if (rows.int64(7) > 0) e.wrong.push_back(0);
+        u.exercises.assign(size_t(count), e);
+        facts::Key key{u.mode, e.shown, e.hidden};
+        auto it = out.try_emplace(key, facts::Fact{key}).first;
+        it->second = facts::applyTry(std::move(it->second), tryOf(u, e));
+    }
+    return rows.failed() ? -1 : last;
+}
+
+}  // namespace
+
+bool writeFacts(engine::sql::Db& db) {
+    FactMap all;
+    const std::int64_t through = factsThrough(db);
+    if (!readFactRows(db, {}, all)) return false;
+    const std::int64_t last = replayUnits(db, through, {}, all);
+    if (last < 0) return false;
+    if (last == through) return true;
+    auto put = db.prepare(FACT_PUT);
+    auto mark = db.prepare("UPDATE facts_through SET unit = ?");
+    if (!put.ok() || !mark.ok()) return false;
+    for (auto& [key, f] : all)
+        if (!putFact(put, joined(key.shown), f)) return false;
+    return mark.bind(1, last).run();
+}
+
+std::vector<facts::Fact> loadFacts(engine::sql::Db& db, const std::string& mode) {
+    FactMap all;
+    if (mode.empty() || !readFactRows(db, mode, all) || replayUnits(db, factsThrough(db), mode, all) < 0) return {};
+    std::vector<facts::Fact> out;
+    for (auto& [key, f] : all) out.push_back(f);
+    return out;
 }
 
 ImportResult importOldRecord(engine::sql::Db& db, const std::string& bytes, const std::string& file) {
@@ -494,6 +637,12 @@ Store::Store(const fs::path& dir, LogFn log) : dir_(dir), log_(std::move(log)) {
         else
             log_(std::string(FILE_NAME) + ": could not take in the old history " + name + " (" + db_.error() +
                  "); it stays where it is");
+    }
+    // The units of the last run (and of an import) written into the facts, so that reading
+    // them takes in one run at most. Without it they are only read more slowly.
+    if (!db_.exec("BEGIN IMMEDIATE") || !writeFacts(db_) || !db_.exec("COMMIT")) {
+        log_(fileIn(dir_).string() + ": could not bring the facts up to date (" + db_.error() + ")");
+        db_.exec("ROLLBACK");
     }
     if (!prepareStatements()) {
         failed("could not prepare its statements");
@@ -677,6 +826,11 @@ bool Store::append(const Unit& unit, Stay* stay) {
     rollback_.run();
     if (stay) stay->id = oldId;
     return false;
+}
+
+std::vector<facts::Fact> Store::facts(const std::string& mode) {
+    if (!isOpen()) return {};
+    return loadFacts(db_, mode);
 }
 
 bool Store::saveStay(Stay& stay) {
@@ -889,6 +1043,11 @@ std::optional<Stay> currentStay() {
     Stay s = *g.stay;
     if (engine::Runtime::exists()) s.ms = std::max(0.0, rt().now() - g.stayStartMs);
     return s;
+}
+
+std::vector<facts::Fact> gameFacts(const std::string& mode) {
+    Game& g = game();
+    return g.store ? g.store->facts(mode) : std::vector<facts::Fact>{};
 }
 
 void recordUnit(Unit unit) {

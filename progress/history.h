@@ -19,6 +19,12 @@
 //   stays(id, mode, date, ms): one stay in a mode's scenes (its chooser, play scene and
 //     twin): its start, and the game time spent there with the window shown.
 //   imports(id, date, file, units, dropped): the old JSON history records taken in.
+//   facts(mode, shown, hidden, state, right_days, last_right_day, last_miss_day, due_day,
+//     level, met, missed): where each fact stands (progress/facts.h) after the units up to
+//     facts_through(unit), one row per mode and exercise (shown and hidden as in exercises;
+//     days as facts::dayNumber counts them). The units after it are taken in as the facts
+//     are read, and written in when the game next opens the history, so that an append
+//     writes no more than before. Schema 2 added both, made from the units already there.
 // Every unit is kept; --forget-history removes the file.
 //
 // The file is written in WAL mode with synchronous=NORMAL: a commit is an append to the
@@ -44,6 +50,7 @@
 #include <vector>
 
 #include "engine/store/sqlite.h"
+#include "progress/facts.h"
 
 namespace engine {
 class RecordStore;
@@ -57,7 +64,7 @@ inline constexpr const char* FILE_NAME = "mathmeadow_history.sqlite";
 // "mathmeadow_history.json.imported-<time>".
 inline constexpr const char* OLD_RECORD_NAME = "mathmeadow_history";
 inline constexpr int FORMAT_VERSION = 1;  // of the old record's entries
-inline constexpr int SCHEMA_VERSION = 1;
+inline constexpr int SCHEMA_VERSION = 2;
 inline constexpr std::int32_t APPLICATION_ID = 0x4d4d4831;  // "MMH1"
 // Wrong answers kept per exercise: the first ones, so that one long fidget cannot fill the history.
 inline constexpr size_t MAX_WRONG_PER_EXERCISE = 100;
@@ -136,6 +143,8 @@ class Store {
     // failure of a run has a log line, later ones none.
     bool append(const Unit& unit, Stay* stay = nullptr);
     bool saveStay(Stay& stay);
+    // The mode's facts after every unit written so far; empty when closed.
+    std::vector<facts::Fact> facts(const std::string& mode);
 
   private:
     bool openFile();
@@ -163,6 +172,14 @@ class Store {
 
 // Creates or brings up to SCHEMA_VERSION the schema of an open database; false on failure.
 bool migrate(engine::sql::Db& db);
+// Takes the units after facts_through into the facts table and moves it on to the last
+// (inside the caller's transaction, if any); false on failure.
+bool writeFacts(engine::sql::Db& db);
+// The facts of one mode after every unit of the file, oldest first by key; empty when none
+// or unreadable.
+std::vector<facts::Fact> loadFacts(engine::sql::Db& db, const std::string& mode);
+// Today as the schedule counts days: facts::dayNumber of now() (which tests fix).
+std::int64_t today();
 // Takes the entries of an old history record's bytes into `db` in one transaction, with a
 // row in imports naming `file`: each as a unit and its time as a stay, but for those
 // unreadable or that could not be true (couldBeTrue), which are dropped and counted. An
@@ -214,6 +231,9 @@ void closeGame();
 void sceneShown(const std::string& scene, double clockMs);
 // The running game's stay so far (for tests).
 std::optional<Stay> currentStay();
+// The facts of a mode in the running game's history (for the practice round); empty
+// without one.
+std::vector<facts::Fact> gameFacts(const std::string& mode);
 
 // For the play scenes, on the running game's store. `ms` is game time from the visit's
 // start; the date is taken from the clock above; each exercise keeps its first

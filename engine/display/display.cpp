@@ -229,6 +229,11 @@ void Text::setText(std::string t) {
     measure();
 }
 
+void Text::setAnyScript(bool on) {
+    anyScript_ = on;
+    measure();
+}
+
 void Text::setOutline(Color color, double width) {
     outlineColor_ = color;
     outline_ = std::max(0.0, width);
@@ -236,7 +241,7 @@ void Text::setOutline(Color color, double width) {
 }
 
 void Text::measure() {
-    Size s = Resources::current().textSize(text_, font_, size_);
+    Size s = Resources::current().textSize(text_, font_, size_, anyScript_);
     w_ = s.w + 2 * outline_;
     h_ = s.h + 2 * outline_;
 }
@@ -343,6 +348,10 @@ static std::shared_ptr<Text> makeText(Group* parent, const std::string& text, do
     t->y = y;
     if (parent) parent->insert(t);
     return t;
+}
+
+bool canDrawInSomeFace(const std::string& text, FontKind font) {
+    return Resources::current().canDraw(text, font);
 }
 
 std::shared_ptr<Text> newText(Group* parent, const std::string& text, double x, double y, FontKind font,

@@ -201,6 +201,11 @@ public:
     double height() const override { return h_; }
     const std::string& text() const { return text_; }
     void setText(std::string t);
+    // Its letters may be of any script (a child's name): where the game's face lacks one,
+    // a face of the system that has them all draws it, and where none has, nothing is drawn
+    // and it takes no room (canDrawInSomeFace tells beforehand).
+    void setAnyScript(bool on);
+    bool anyScript() const { return anyScript_; }
     FontKind font() const { return font_; }
     double size() const { return size_; }
     bool embossed() const { return embossed_; }
@@ -219,6 +224,7 @@ private:
     FontKind font_;
     double size_;
     bool embossed_;
+    bool anyScript_ = false;
     double outline_ = 0;
     Color outlineColor_{0, 0, 0, 1};
     double w_ = 0, h_ = 0;
@@ -284,6 +290,9 @@ std::shared_ptr<Text> newText(Group* parent, const std::string& text, double x, 
                               double size);
 std::shared_ptr<Text> newEmbossedText(Group* parent, const std::string& text, double x, double y,
                                       FontKind font, double size);
+// Whether the game's face of `font`, or else one of the system's, has every letter of `text`:
+// what a text of any script (Text::setAnyScript) needs to be drawn.
+bool canDrawInSomeFace(const std::string& text, FontKind font);
 std::shared_ptr<Rect> newRect(Group* parent, double x, double y, double w, double h);
 std::shared_ptr<Button> newButton(Group* parent, ButtonOptions opts);
 

@@ -190,8 +190,13 @@ std::optional<Size> Resources::imageSize(const std::string& file) {
 }
 
 TTF_Font* Resources::font(FontKind kind, int px) {
+    return open(kind, px, nullptr);
+}
+
+TTF_Font* Resources::open(FontKind kind, int px, const FaceFile* face) {
     px = std::max(px, 1);
-    auto key = std::make_tuple(int(kind), px);
+    auto key =
+        std::make_tuple(int(kind), px, face ? face->path.string() : std::string(), face ? face->index : 0);
     if (auto it = fonts_.find(key); it != fonts_.end()) {
         it->second.used = ++fontUses_;
         return it->second.font;
@@ -205,7 +210,12 @@ TTF_Font* Resources::font(FontKind kind, int px) {
         ttfInit_ = true;
     }
     TTF_Font* f = nullptr;
-    if (auto path = findFontFile(kind)) {
+    if (face) {
+        f = TTF_OpenFontIndex(face->path.c_str(), px, face->index);
+        if (!f)
+            logOnce("font" + face->path.string(),
+                    "cannot open font " + face->path.string() + ": " + TTF_GetError());
+    } else if (auto path = findFontFile(kind)) {
         f = TTF_OpenFont(path->c_str(), px);
         if (!f) logOnce("font" + path->string(), "cannot open font " + path->string() + ": " + TTF_GetError());
     } else {
@@ -222,8 +232,37 @@ TTF_Font* Resources::font(FontKind kind, int px) {
     return f;
 }
 
-Size Resources::textSize(const std::string& text, FontKind kind, double size) {
-    TTF_Font* f = font(kind, static_cast<int>(std::lround(size)));
+const Resources::Substitute& Resources::substituteFor(const std::string& text, FontKind kind) {
+    auto key = std::make_pair(int(kind), text);
+    if (auto it = substitutes_.find(key); it != substitutes_.end()) return it->second;
+    Substitute s;
+    const std::u32string letters = lettersOf(text);
+    // Which letters a face has does not depend on its size: any size it is open at will do.
+    TTF_Font* own = font(kind, 32);
+    s.own = own != nullptr;
+    for (size_t i = 0; s.own && i < letters.size(); ++i)
+        s.own = TTF_GlyphIsProvided32(own, Uint32(letters[i])) != 0;
+    if (!s.own) s.face = systemFaceFor(letters, kind == FontKind::Bold);
+    return substitutes_[key] = s;
+}
+
+TTF_Font* Resources::fontFor(const std::string& text, FontKind kind, bool anyScript, int px) {
+    if (!anyScript) return font(kind, px);
+    const Substitute& s = substituteFor(text, kind);
+    if (s.own) return font(kind, px);
+    return s.face ? open(kind, px, &*s.face) : nullptr;
+}
+
+bool Resources::canDraw(const std::string& text, FontKind kind) {
+    const Substitute& s = substituteFor(text, kind);
+    return s.own || (s.face && open(kind, 32, &*s.face));
+}
+
+Size Resources::textSize(const std::string& text, FontKind kind, double size, bool anyScript) {
+    const int px = static_cast<int>(std::lround(size));
+    TTF_Font* f = fontFor(text, kind, anyScript, px);
+    // No face has its letters: nothing is drawn, and it takes no room.
+    if (!f && anyScript) return {0, 0};
     if (!f) return {0.55 * size * double(text.size()), size * 1.2};
     int w = 0, h = 0;
     if (text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) {

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "engine/display/display.h"
+#include "engine/display/system_faces.h"
 
 typedef struct _TTF_Font TTF_Font;
 struct SDL_RWops;
@@ -42,13 +43,20 @@ public:
     // checksum), or larger than MAX_PICTURE_SIDE. The picture is not decoded here: the
     // renderer decodes it once, at the size it is drawn.
     std::optional<Size> imageSize(const std::string& file);
-    Size textSize(const std::string& text, FontKind font, double size);
+    // With `anyScript`, measured in the face that draws it (fontFor).
+    Size textSize(const std::string& text, FontKind font, double size, bool anyScript = false);
     std::filesystem::path resolve(const std::string& file) const { return root_ / file; }
     const std::filesystem::path& root() const { return root_; }
     // An open font at a pixel size, or nullptr when no font file is found. The pointer is
     // for use at once: past MAX_OPEN_FONTS sizes, the one used longest ago is closed (a
     // window resized through many sizes would otherwise keep a font open at each).
     TTF_Font* font(FontKind kind, int px);
+    // The face that draws `text`: the game's own of `kind`; with `anyScript`, when that lacks
+    // a letter of it, a face of the system that has them all, or nullptr when none has.
+    // For use at once, as font()'s.
+    TTF_Font* fontFor(const std::string& text, FontKind kind, bool anyScript, int px);
+    // Whether fontFor draws every letter of `text`.
+    bool canDraw(const std::string& text, FontKind kind);
     static constexpr size_t MAX_OPEN_FONTS = 24;
     size_t openFontCount() const { return fonts_.size(); }
     void logOnce(const std::string& key, const std::string& line);
@@ -65,7 +73,16 @@ private:
         TTF_Font* font = nullptr;
         std::uint64_t used = 0;
     };
-    std::map<std::tuple<int, int>, OpenFont> fonts_;
+    // Whether the game's face draws a text of any script, or which of the system's does.
+    struct Substitute {
+        bool own = true;
+        std::optional<FaceFile> face;
+    };
+    const Substitute& substituteFor(const std::string& text, FontKind kind);
+    TTF_Font* open(FontKind kind, int px, const FaceFile* face);
+    // By kind, pixel size and, for a face of the system, its file and index.
+    std::map<std::tuple<int, int, std::string, long>, OpenFont> fonts_;
+    std::map<std::pair<int, std::string>, Substitute> substitutes_;
     std::uint64_t fontUses_ = 0;
     std::set<std::string> logged_;
     bool ttfInit_ = false;

@@ -479,7 +479,7 @@ const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL
     const int ring = t.outlineWidth() > 0 && t.size() > 0
                          ? std::max(1, int(std::lround(t.outlineWidth() * px / t.size())))
                          : 0;
-    const int fontAndRing = int(t.font()) | (ring << 8);
+    const int fontAndRing = int(t.font()) | (t.anyScript() ? 2 : 0) | (ring << 8);
     const std::uint32_t ringColor = ring ? pack(SDL_Color{u8(oc.r), u8(oc.g), u8(oc.b), u8(oc.a)}) : 0;
     if (auto it = texts_.find(std::forward_as_tuple(t.text(), fontAndRing, px, w, h, packed, ringColor));
         it != texts_.end()) {
@@ -489,7 +489,7 @@ const Renderer::Texture* Renderer::text(const Text& t, int px, int w, int h, SDL
     if (prefetching_) return nullptr;  // only pictures are looked for ahead
     Texture tex;
     tex.lastDrawn = frame_;
-    if (TTF_Font* f = res_.font(t.font(), px); f && !t.text().empty()) {
+    if (TTF_Font* f = res_.fontFor(t.text(), t.font(), t.anyScript(), px); f && !t.text().empty()) {
         SDL_Surface* s = TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{tint.r, tint.g, tint.b, 255});
         if (s && ring > 0) {
             // The ring is the glyphs rastered fatter in its colour; the fill goes on top of it,

@@ -1,6 +1,10 @@
 // The command line and the control mode, through the real binary where it matters.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include "progress/facts.h"
+#include "progress/history.h"
 #include "support/test_app.h"
 #include "tests/support/binary_run.h"
 
@@ -77,6 +81,20 @@ TEST(ControlMode, AShortSessionThroughAPipe) {
     bool pressed = false;
     for (auto& l : answered["log"]) pressed = pressed || l.get<std::string>().ends_with("backKey : backKey pressed");
     EXPECT_TRUE(pressed);
+}
+
+TEST(ControlMode, DaySetsTheHistorysClockAhead) {
+    mmtest::TestApp app;
+    const std::int64_t today = mm::facts::dayNumber(std::int64_t(std::time(nullptr)));
+    auto ahead = app.cmd("day 9");
+    ASSERT_TRUE(ahead["ok"].get<bool>()) << ahead.dump();
+    EXPECT_NEAR(double(ahead["day"].get<std::int64_t>()), double(today + 9), 1) << "a midnight may pass";
+    EXPECT_NEAR(double(mm::history::now()), double(std::time(nullptr) + 9 * 86400), 5)
+        << "units are dated by this clock";
+    for (const char* bad : {"day -1", "day 1.5", "day 367", "day", "day 2 3"})
+        EXPECT_FALSE(app.cmd(bad)["ok"].get<bool>()) << bad;
+    EXPECT_TRUE(app.cmd("day 0")["ok"].get<bool>());
+    EXPECT_NEAR(double(mm::history::now()), double(std::time(nullptr)), 5);
 }
 
 TEST(ControlMode, ScreenshotAndRecordsAnswer) {

@@ -130,7 +130,7 @@ TEST(ReportInABrowser, ThePageShowsTheModesTheirStarsAndTheFactsToPractise) {
     // The facts to practise, most often missed first.
     const size_t facts = dom.find("<ol class=\"facts\">");
     ASSERT_NE(facts, std::string::npos);
-    const std::string list = dom.substr(facts);
+    const std::string list = dom.substr(facts, dom.find("</ol>", facts) - facts);
     const size_t a = list.find("<li>7 + 8: missed 4 of 5 times at the first try, chose 14</li>"),
                  b = list.find("<li>5 + 4: missed 1 of 1 time at the first try, chose 8</li>"),
                  c = list.find(

@@ -247,7 +247,12 @@ TEST_F(ReportOf, WhatCannotBeTrueIsLeftOutAndCounted) {
                     "CREATE TABLE wrong_answers(unit, exercise, pos, value);"
                     "CREATE TABLE stays(id INTEGER PRIMARY KEY, mode, date, ms);"
                     "CREATE TABLE imports(id INTEGER PRIMARY KEY, date, file, units, dropped);"
-                    "PRAGMA application_id = 1296910385; PRAGMA user_version = 1;"));
+                    "CREATE TABLE facts(mode, shown, hidden, state, right_days, last_right_day,"
+                    " last_miss_day, due_day, level, met, missed);"
+                    "INSERT INTO facts VALUES('addition', 'x,y', 7, 'z', 1e308, 0, 0, 0, 0, 0, 0),"
+                    " ('addition', '', 0, 1, 0, 0, 0, 0, 0, 0, 0), ('addition', '7,8,15', 2, 1, 2, 0, 0, 0, 2, 3, 1);"
+                    "CREATE TABLE facts_through(unit); INSERT INTO facts_through VALUES(1e9);"
+                    "PRAGMA application_id = 1296910385; PRAGMA user_version = 2;"));
         const std::string now = std::to_string(NOW);
         const std::string sql =
             // 1: good. 2: ms 1e308. 3: level 1e20. 4: stars 2^31-1. 5: 100007 wrong answers.
@@ -283,6 +288,11 @@ TEST_F(ReportOf, WhatCannotBeTrueIsLeftOutAndCounted) {
     EXPECT_TRUE(a.finishedLastWeek.empty());
     ASSERT_EQ(r.missed.size(), 1u);
     EXPECT_EQ(r.missed[0].tries, 1);
+    // Of the facts, only the one the game could have written.
+    EXPECT_EQ(a.factsMet, 1);
+    ASSERT_EQ(a.learning.size(), 1u);
+    EXPECT_EQ(a.learning[0].text, "7 + 8");
+    EXPECT_EQ(a.learning[0].rightDays, 2);
     const std::string plain = mm::plainReport(r);
     EXPECT_NE(plain.find("13 entries of the history could not be true"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("2147483647"), std::string::npos) << plain;

@@ -1,8 +1,12 @@
 // The main menu in a running game: where everything sits on narrow and wide screens, what a
 // mode button does (click, one advert of one network, the fade to its chooser), the music and
 // its switch across scenes, the animals, the sun, the life-cycle lines and the teardown.
+#include <SDL.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <regex>
@@ -13,6 +17,7 @@
 #include "ads/ad_settings.h"
 #include "app/globals.h"
 #include "app/scene_names.h"
+#include "engine/render/renderer.h"
 #include "support/test_app.h"
 
 using mmtest::countLine;
@@ -611,3 +616,173 @@ TEST(MenuProfile, TheChildsNameSitsSmallInTheTopLeftCornerOverNoButton) {
             }
         }
 }
+
+namespace {
+
+// A name in a script: drawn in the game's face, or in one of the system's that has its
+// letters, or, where no face has them, left out. `reordered` is the same letters in
+// another order: boxes for letters a face lacks are all alike, real letters are not.
+struct NameCase {
+    const char* label;
+    std::string name, reordered, language, script;
+    bool shown;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.label << " \"" << c.name << "\"";
+}
+
+// Whether any face installed on the system has every letter of `text`, asked of the
+// system's font list directly, so that a row is skipped only for want of a font.
+bool systemHasFaceFor(const std::string& text) {
+    if (!FcInit()) return false;
+    FcCharSet* letters = FcCharSetCreate();
+    const auto* p = reinterpret_cast<const FcChar8*>(text.data());
+    for (int len = int(text.size()), n; len > 0; p += n, len -= n) {
+        FcChar32 c = 0;
+        if ((n = FcUtf8ToUcs4(p, &c, len)) <= 0) break;
+        FcCharSetAddChar(letters, c);
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddCharSet(pattern, FC_CHARSET, letters);
+    FcObjectSet* what = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* faces = FcFontList(nullptr, pattern, what);
+    const bool any = faces && faces->nfont > 0;
+    if (faces) FcFontSetDestroy(faces);
+    FcObjectSetDestroy(what);
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(letters);
+    return any;
+}
+
+// The alpha of what the menu's name puts down, drawn alone as the window draws it, cut to
+// its ink; `drawnWidth` and `drawnHeight`: the size its bounds take on the screen.
+struct NameInk {
+    bool found = false;
+    int w = 0, h = 0;
+    std::vector<Uint8> alpha;
+    double drawnWidth = 0, drawnHeight = 0;
+};
+
+constexpr Uint8 NAME_INK_ALPHA = 24;  // fainter than this is the fringe of an edge
+
+NameInk inkOfName(TestApp& app, int w, int h) {
+    NameInk out;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+    if (!sdl) {
+        ADD_FAILURE() << "no software renderer: " << SDL_GetError();
+        if (target) SDL_FreeSurface(target);
+        return out;
+    }
+    {
+        engine::Renderer draw(sdl, app.rt().resources(), SDL_PIXELFORMAT_ARGB8888, true);
+        const engine::Letterbox lb =
+            engine::Letterbox::fit(w, h, engine::Runtime::CONTENT_WIDTH, engine::Runtime::CONTENT_HEIGHT);
+        draw.setLetterbox(lb);
+        SDL_FillRect(target, nullptr, 0);
+        draw.drawEach(
+            app.rt().stage(),
+            [](const engine::DisplayObject& o) { return o.fields.name.value_or("") == "profileName"; },
+            [&](const engine::DisplayObject& o, const SDL_Rect& touched) {
+                out.found = true;
+                engine::Bounds b = o.stageBounds();
+                out.drawnWidth = (b.xMax - b.xMin) * lb.scale;
+                out.drawnHeight = (b.yMax - b.yMin) * lb.scale;
+                SDL_Rect area;
+                const SDL_Rect all{0, 0, w, h};
+                if (!SDL_IntersectRect(&touched, &all, &area)) return;
+                auto at = [&](int x, int y) {
+                    return Uint8(reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(target->pixels) +
+                                                                 y * target->pitch)[x] >>
+                                 24);
+                };
+                SDL_LockSurface(target);
+                int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+                for (int y = area.y; y < area.y + area.h; ++y)
+                    for (int x = area.x; x < area.x + area.w; ++x)
+                        if (at(x, y) >= NAME_INK_ALPHA)
+                            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1),
+                            y1 = std::max(y1, y + 1);
+                if (x0 < x1) {
+                    out.w = x1 - x0;
+                    out.h = y1 - y0;
+                    for (int y = y0; y < y1; ++y)
+                        for (int x = x0; x < x1; ++x) out.alpha.push_back(at(x, y));
+                }
+                SDL_UnlockSurface(target);
+            });
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(target);
+    return out;
+}
+
+// The share of the inked pixels of either whose alpha differs by more than a quarter.
+double inkDifference(const NameInk& a, const NameInk& b) {
+    if (a.w != b.w || a.h != b.h) return 1;
+    long inked = 0, differ = 0;
+    for (size_t i = 0; i < a.alpha.size(); ++i) {
+        if (a.alpha[i] < NAME_INK_ALPHA && b.alpha[i] < NAME_INK_ALPHA) continue;
+        ++inked;
+        differ += std::abs(int(a.alpha[i]) - int(b.alpha[i])) > 64;
+    }
+    return inked ? double(differ) / double(inked) : 0;
+}
+
+class MenuProfileName : public ::testing::TestWithParam<NameCase> {};
+
+// The child's name can be read in whatever script it is written, in English and in Chinese:
+// from the pixels, ink over most of its bounds that changes with its letters (not boxes,
+// not nothing). Where no face of the system has its letters, it is left out, said once.
+TEST_P(MenuProfileName, IsDrawnInAFaceThatHasItsLettersOrLeftOut) {
+    const NameCase& c = GetParam();
+    const bool faceThere = systemHasFaceFor(c.name);
+    if (c.shown && !faceThere)
+        GTEST_SKIP() << "no font of this system has the " << c.script << " letters of \"" << c.name
+                     << "\": install one (e.g. fonts-lohit-deva for Devanagari) to run this row";
+    if (!c.shown && faceThere)
+        GTEST_SKIP() << "a font of this system has the " << c.script << " letters of \"" << c.name
+                     << "\": this row needs a system without one";
+    const int w = 1024, h = 768;
+    auto run = [&](const std::string& name) {
+        mmtest::TestOptions o = screenOf(w, h);
+        o.profile = name;
+        o.language = c.language;
+        auto app = std::make_unique<TestApp>(o);
+        app->wait(100);
+        return app;
+    };
+    auto app = run(c.name);
+    const NameInk ink = inkOfName(*app, w, h);
+    int saidSo = 0;
+    for (auto& l : app->rt().log().history()) saidSo += l.find("the profile's name") != std::string::npos;
+    if (!c.shown) {
+        EXPECT_FALSE(ink.found) << "left out of the menu";
+        EXPECT_EQ(saidSo, 1) << "one line says why";
+        return;
+    }
+    EXPECT_EQ(saidSo, 0);
+    ASSERT_TRUE(ink.found) << "the name is on the menu";
+    EXPECT_GE(ink.w, 0.6 * ink.drawnWidth) << "ink across its width";
+    EXPECT_GE(ink.h, 0.4 * ink.drawnHeight) << "ink across its height";
+    auto other = run(c.reordered);
+    const NameInk otherInk = inkOfName(*other, w, h);
+    EXPECT_GE(inkDifference(ink, otherInk), 0.2)
+        << "\"" << c.name << "\" and \"" << c.reordered << "\" are drawn alike: boxes, not letters";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, MenuProfileName,
+    ::testing::Values(
+        NameCase{"LatinInEnglish", "Zo\u00EB", "\u00EBoZ", "en", "Latin", true},
+        NameCase{"CyrillicInEnglish", "\u0410\u043D\u0430", "\u043D\u0430\u0410", "en", "Cyrillic", true},
+        NameCase{"CyrillicInChinese", "\u0410\u043D\u0430", "\u043D\u0430\u0410", "zh_CN", "Cyrillic", true},
+        NameCase{"ChineseInEnglish", "\u674E\u96F7", "\u96F7\u674E", "en", "Han", true},
+        NameCase{"ChineseInChinese", "\u674E\u96F7", "\u96F7\u674E", "zh_CN", "Han", true},
+        NameCase{"DevanagariInEnglish", "\u0905\u0928\u0941", "\u0928\u0941\u0905", "en", "Devanagari", true},
+        // Adlam: few systems have a face for it (none of the project's packages brings one).
+        NameCase{"AdlamWithoutAFace", "\U0001E900\U0001E922\U0001E925", "", "en", "Adlam", false}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+}  // namespace

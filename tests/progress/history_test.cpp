@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -322,6 +324,103 @@ TEST(HistoryStore, AFileThatIsNoHistoryIsKeptAsideAndANewOneBegins) {
             EXPECT_TRUE(lines.lines.empty());
         }
     }
+}
+
+// The facts of a list of units, replayed through the model oldest first.
+std::map<mm::facts::Key, mm::facts::Fact> replayed(const std::vector<history::Unit>& units) {
+    std::map<mm::facts::Key, mm::facts::Fact> out;
+    for (const history::Unit& u : units)
+        for (const history::Exercise& e : u.exercises) {
+            mm::facts::Key k{u.mode, e.shown, e.hidden};
+            auto it = out.try_emplace(k, mm::facts::Fact{k}).first;
+            it->second = mm::facts::applyTry(it->second, {mm::facts::dayNumber(u.date), e.wrong.empty(),
+                                                          u.ms / double(u.exercises.size()), u.level});
+        }
+    return out;
+}
+
+TEST(HistoryStore, AHistoryOfSchemaOneIsBroughtUpWithEveryUnitAndItsFacts) {
+    mmtest::TempDir tmp;
+    {
+        // The schema as the first version wrote it, with three units over two days.
+        engine::sql::Db db;
+        ASSERT_TRUE(db.open(history::fileIn(tmp.path()), false));
+        const std::string noon = std::to_string(NOON), next = std::to_string(NOON + 86400);
+        const std::string sql =
+            "CREATE TABLE units(id INTEGER PRIMARY KEY, mode TEXT NOT NULL, level INTEGER NOT NULL,"
+            " date INTEGER NOT NULL, ms INTEGER NOT NULL, finished INTEGER NOT NULL, stars INTEGER NOT NULL) STRICT;"
+            "CREATE INDEX units_by_mode ON units(mode, date);"
+            "CREATE TABLE exercises(unit INTEGER NOT NULL, pos INTEGER NOT NULL, shown TEXT NOT NULL,"
+            " hidden INTEGER NOT NULL, wrong_count INTEGER NOT NULL, PRIMARY KEY(unit, pos)) WITHOUT ROWID, STRICT;"
+            "CREATE TABLE wrong_answers(unit INTEGER NOT NULL, exercise INTEGER NOT NULL, pos INTEGER NOT NULL,"
+            " value INTEGER NOT NULL, PRIMARY KEY(unit, exercise, pos)) WITHOUT ROWID, STRICT;"
+            "CREATE TABLE stays(id INTEGER PRIMARY KEY, mode TEXT NOT NULL, date INTEGER NOT NULL,"
+            " ms INTEGER NOT NULL) STRICT;"
+            "CREATE TABLE imports(id INTEGER PRIMARY KEY, date INTEGER NOT NULL, file TEXT NOT NULL,"
+            " units INTEGER NOT NULL, dropped INTEGER NOT NULL) STRICT;"
+            "PRAGMA application_id = 1296910385; PRAGMA user_version = 1;"
+            "INSERT INTO units VALUES(1, 'addition', 3, " + noon + ", 4000, 0, 0), (2, 'addition', 3, " + noon +
+            " + 60, 9000, 0, 0), (3, 'counting', 2, " + next + ", 1000, 1, 2), (4, 'addition', 4, " + next +
+            ", 3000, 0, 0);"
+            "INSERT INTO exercises VALUES(1, 0, '7,8,15', 2, 1), (1, 1, '3,4,7', 2, 0), (2, 0, '7,8,15', 2, 0),"
+            " (2, 1, '1,1,2', 2, 0), (3, 0, '5', 0, 0), (4, 0, '7,8,15', 2, 0), (4, 1, '3,4,7', 2, 0);"
+            "INSERT INTO wrong_answers VALUES(1, 0, 0, 14);"
+            "INSERT INTO stays VALUES(1, 'addition', " + noon + ", 70000);";
+        ASSERT_TRUE(db.exec(sql.c_str())) << db.error();
+    }
+    const std::vector<history::Unit> before = history::read(tmp.path());
+    EXPECT_TRUE(before.empty()) << "a history of an older schema is read once the game brought it up";
+    {
+        mmtest::ScopedEnv tz("TZ", "UTC");
+        tzset();
+        Lines lines;
+        {
+            history::Store store(tmp.path(), lines.fn());
+            ASSERT_TRUE(store.isOpen());
+            EXPECT_TRUE(lines.lines.empty()) << lines.lines.front();
+            // 7 + 8: missed, then right (slow, 4.5 s) the same day, right the next: learning.
+            // 3 + 4: right on two days: new. 1 + 1: slow: learning. Count 5: right once.
+            const auto addition = store.facts("addition");
+            ASSERT_EQ(addition.size(), 3u);
+            std::map<std::string, mm::facts::State> states;
+            for (auto& f : addition) states[std::to_string(f.key.shown[0]) + "+" + std::to_string(f.key.shown[1])] = f.state;
+            EXPECT_EQ(states, (std::map<std::string, mm::facts::State>{{"1+1", mm::facts::State::Learning},
+                                                                       {"3+4", mm::facts::State::New},
+                                                                       {"7+8", mm::facts::State::Learning}}));
+            history::Unit later = additionUnit(5);
+            later.date = NOON + 2 * 86400;
+            later.ms = 2000;
+            ASSERT_TRUE(store.append(later));
+        }
+        const std::vector<history::Unit> units = history::read(tmp.path());
+        ASSERT_EQ(units.size(), 5u) << "every unit kept, and the new one after them";
+        EXPECT_EQ(units[0].exercises, (std::vector<history::Exercise>{{{7, 8, 15}, 2, {14}}, {{3, 4, 7}, 2, {}}}));
+        EXPECT_EQ(units[2].mode, "counting");
+        EXPECT_TRUE(units[2].finished);
+        EXPECT_EQ(units[2].stars, 2);
+        // What the file holds is what replaying every unit gives, through the migration and the append.
+        history::Reading r = history::openForReading(tmp.path());
+        ASSERT_EQ(r.state, history::Reading::State::Ok) << r.cause;
+        EXPECT_EQ(r.db.queryInt("PRAGMA user_version"), history::SCHEMA_VERSION);
+        EXPECT_EQ(r.db.queryInt("SELECT count(*) FROM stays"), 1);
+        std::map<mm::facts::Key, mm::facts::Fact> stored;
+        for (const char* mode : {"addition", "counting"})
+            for (auto& f : history::loadFacts(r.db, mode)) stored[f.key] = f;
+        EXPECT_EQ(stored, replayed(units));
+        EXPECT_EQ(stored.at({"addition", {3, 4, 7}, 2}).state, mm::facts::State::Known) << "a third right day";
+        EXPECT_EQ(r.db.queryInt("SELECT unit FROM facts_through"), 4) << "the last unit is read, not yet written";
+        r = history::Reading();
+        // The next start writes it in, and the table then holds what the reading gave.
+        { history::Store again(tmp.path(), {}); }
+        history::Reading after = history::openForReading(tmp.path());
+        EXPECT_EQ(after.db.queryInt("SELECT unit FROM facts_through"), 5);
+        EXPECT_EQ(after.db.queryInt("SELECT count(*) FROM facts"), 4);
+        std::map<mm::facts::Key, mm::facts::Fact> written;
+        for (const char* mode : {"addition", "counting"})
+            for (auto& f : history::loadFacts(after.db, mode)) written[f.key] = f;
+        EXPECT_EQ(written, stored);
+    }
+    tzset();
 }
 
 TEST(HistoryStore, AFileOfANewerGameIsLeftAlone) {

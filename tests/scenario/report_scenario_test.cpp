@@ -21,6 +21,7 @@
 #include "game/report.h"
 #include "modes/drag_match/drag_match_scene.h"
 #include "modes/level_completion.h"
+#include "progress/facts.h"
 #include "progress/history.h"
 #include "support/test_app.h"
 #include "tests/scenario/drag_match_player.h"
@@ -322,6 +323,14 @@ TEST_F(Parents, ALevelOfCountingWithWrongTapsIsWhatTheReportSays) {
         tries += 1;
         wrong += int(v.wrong.size());
     }
+    // The facts as the play gave them: every count met; learning, those missed or slower
+    // than 3 s at some visit (all on one day, so none is right on a day since).
+    std::set<std::string> met, learning;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const std::string text = "count " + std::to_string(visits[i].count);
+        met.insert(text);
+        if (!visits[i].wrong.empty() || units[i].ms > mm::facts::GOOD_MS) learning.insert(text);
+    }
     std::erase_if(expected, [](const auto& fact) { return fact.second.second == 0; });
     ASSERT_FALSE(expected.empty());
 
@@ -337,6 +346,14 @@ TEST_F(Parents, ALevelOfCountingWithWrongTapsIsWhatTheReportSays) {
     ASSERT_EQ(c.finishedLastWeek.size(), 1u);
     EXPECT_EQ(c.finishedLastWeek[0].level, 1);
     EXPECT_EQ(c.finishedLastWeek[0].stars, stars);
+    EXPECT_EQ(c.factsMet, int(met.size()));
+    EXPECT_EQ(c.factsKnown, 0) << "one day of play knows nothing yet";
+    std::set<std::string> reportedLearning;
+    for (auto& l : c.learning) {
+        reportedLearning.insert(l.text);
+        EXPECT_EQ(l.rightDays, 0) << l.text;
+    }
+    EXPECT_EQ(reportedLearning, learning);
 
     // The plain report lists that level with its stars, and exactly the counts missed.
     const std::string plain = mm::plainReport(r);
@@ -369,7 +386,7 @@ TEST_F(Parents, ALevelOfCountingWithWrongTapsIsWhatTheReportSays) {
     auto facts =
         std::find(lines.begin(), lines.end(), "Facts to practise (most often missed at the first try):");
     ASSERT_NE(facts, lines.end()) << plain;
-    EXPECT_EQ(size_t(lines.end() - facts - 1), expected.size()) << plain;
+    EXPECT_EQ(size_t(std::find(facts, lines.end(), "") - facts - 1), expected.size()) << plain;
 
     int status = -1;
     std::string out = run("--report --data-dir '" + app.dataDir().string() + "'", status);
