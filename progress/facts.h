@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace mm::facts {
@@ -37,7 +38,10 @@ struct Key {
     std::vector<int> shown;
     int hidden = 0;  // index into shown of the number asked
     friend bool operator==(const Key&, const Key&) = default;
-    friend auto operator<=>(const Key&, const Key&) = default;
+    // Spelt out: the browser build's C++ library has no <=> for strings and vectors yet.
+    friend bool operator<(const Key& a, const Key& b) {
+        return std::tie(a.mode, a.shown, a.hidden) < std::tie(b.mode, b.shown, b.hidden);
+    }
 };
 
 struct Fact {
