@@ -1,15 +1,19 @@
 #include "app/i18n.h"
 
-#include <libintl.h>
-
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <sstream>
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "app/mo_catalog.h"
+#else
+#include <libintl.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -29,6 +33,11 @@ constexpr const char* DOMAIN = "mathmeadow";
 
 std::string gCurrent = "en";
 bool gActive = false;  // a catalogue is in use (never for English)
+#ifdef __EMSCRIPTEN__
+// The browser's C library fails inside its own catalogue lookup: there the game reads the
+// catalogue itself.
+const i18n::MoCatalog* gCatalog = nullptr;
+#endif
 
 // The one "%d" of a translated text replaced by the number; a text without one is kept whole.
 std::string withNumber(const char* text, long n) {
@@ -38,16 +47,49 @@ std::string withNumber(const char* text, long n) {
     return s;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser's own calendar in the language: the skeleton's fields ("yMMMdHHmmz"), ordered
+// and worded as the language writes them, in the parent's time zone, with Western digits.
+// The page is JavaScript: clang-format would break its operators.
+// clang-format off
+EM_JS(int, mm_local_date, (double ms, const char* lang, const char* skeleton, char* out, int size), {
+    const s = UTF8ToString(skeleton);
+    const o = { numberingSystem: "latn" };
+    if (s.includes("y")) o.year = "numeric";
+    if (s.includes("MMM")) o.month = "short";
+    if (s.includes("d")) o.day = "numeric";
+    if (s.includes("EEE")) o.weekday = "short";
+    if (s.includes("HH")) { o.hour = "2-digit"; o.hourCycle = "h23"; }
+    if (s.includes("mm")) o.minute = "2-digit";
+    if (s.includes("z")) o.timeZoneName = "short";
+    try {
+        stringToUTF8(new Intl.DateTimeFormat(UTF8ToString(lang), o).format(new Date(ms)), out, size);
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+// clang-format on
+#endif
+
 }  // namespace
 
 const char* tr(const char* msgid) {
     if (!gActive || !msgid || !*msgid) return msgid;
+#ifdef __EMSCRIPTEN__
+    return gCatalog->gettext(msgid);
+#else
     return dgettext(DOMAIN, msgid);
+#endif
 }
 
 std::string trn(const char* one, const char* many, long n) {
-    const char* text = gActive ? dngettext(DOMAIN, one, many, static_cast<unsigned long>(n < 0 ? -n : n))
-                               : (n == 1 ? one : many);
+    const auto count = static_cast<unsigned long>(n < 0 ? -n : n);
+#ifdef __EMSCRIPTEN__
+    const char* text = gActive ? gCatalog->ngettext(one, many, count) : (n == 1 ? one : many);
+#else
+    const char* text = gActive ? dngettext(DOMAIN, one, many, count) : (n == 1 ? one : many);
+#endif
     return withNumber(text, n);
 }
 
@@ -117,9 +159,18 @@ bool use(const std::string& code, const std::filesystem::path& localeDir) {
     gActive = false;
     gCurrent = "en";
     if (code == "en") return true;
+    const auto file = localeDir / code / "LC_MESSAGES" / (std::string(DOMAIN) + ".mo");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(localeDir / code / "LC_MESSAGES" / (std::string(DOMAIN) + ".mo"), ec))
-        return false;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+#ifdef __EMSCRIPTEN__
+    // Kept for good once read, as the C library keeps its own: the texts handed out point into them.
+    static std::map<std::string, std::unique_ptr<i18n::MoCatalog>> read;
+    auto& catalogue = read[file.string()];
+    if (!catalogue)
+        if (auto c = i18n::MoCatalog::fromFile(file)) catalogue = std::make_unique<i18n::MoCatalog>(std::move(*c));
+    if (!catalogue) return false;
+    gCatalog = catalogue.get();
+#else
     bindtextdomain(DOMAIN, localeDir.c_str());
     bind_textdomain_codeset(DOMAIN, "UTF-8");
     // The catalogue is picked by LANGUAGE, which gettext reads only when the messages' locale
@@ -131,6 +182,7 @@ bool use(const std::string& code, const std::filesystem::path& localeDir) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     // Setting the text domain (even to itself) is how gettext is told that LANGUAGE changed.
     textdomain(textdomain(nullptr));
+#endif
     gActive = true;
     gCurrent = code;
     return true;
@@ -184,8 +236,10 @@ std::string localDate(std::int64_t seconds, const char* strftimeFormat) {
             }
         }
     }
+#else
+    if (char text[128]; skeleton && mm_local_date(double(seconds) * 1000.0, htmlLanguage().c_str(), skeleton, text, int(sizeof text)))
+        return text;
 #endif
-    (void)skeleton;
     std::time_t t = std::time_t(seconds);
     std::tm local{};
     localtime_r(&t, &local);
@@ -204,6 +258,11 @@ std::string localFile(const std::string& path) {
 }
 
 std::filesystem::path findLocaleDir(const std::filesystem::path& exeDir) {
+#ifdef __EMSCRIPTEN__
+    // Where the page's data puts them.
+    (void)exeDir;
+    return "/locale";
+#endif
     std::error_code ec;
 #ifdef MATHMEADOW_INSTALLED_LOCALE
     if (!exeDir.empty()) {

@@ -59,7 +59,8 @@ App::App(AppOptions opts, std::filesystem::path exeDir) : opts_(std::move(opts))
     ro.mute = opts_.mute;
     ro.renderer = opts_.renderer;
     // The language before anything is drawn or said; it is told on the renderer line.
-    const i18n::Choice language = i18n::choose(opts_.language);
+    i18n::Choice language = i18n::choose(opts_.language);
+    if (language.from == "--language" && !opts_.languageFrom.empty()) language.from = opts_.languageFrom;
     const bool languageRead = i18n::use(language.code, i18n::findLocaleDir(exeDir));
     ro.startNote = "language: " + i18n::current() + " (" +
                    (languageRead ? language.from : "no catalogue for " + language.code) + ")";

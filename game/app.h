@@ -32,6 +32,7 @@ struct AppOptions {
     bool forgetHistory = false;  // remove the exercise history (of the profile) and end
     engine::RendererRequest renderer = engine::RendererRequest::Auto;
     std::string language;  // --language: one of i18n::languages(); empty: from the environment
+    std::string languageFrom;  // where `language` came from when not the option ("?lang" in a page)
 };
 
 // Where the pictures and sounds are: the option, else "assets" beside the binary, else the

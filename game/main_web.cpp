@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "app/i18n.h"
 #include "engine/platform/browser.h"
 #include "engine/render/renderer.h"
 #include "game/app.h"
@@ -51,6 +53,11 @@ EM_JS(int, mm_page_asks, (const char* what), {
     var name = UTF8ToString(what);
     if (new URLSearchParams(location.search).get(name) === "1") return 1;
     return name === "calm" && window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+});
+// The page's ?lang=CODE, and the browser's languages colon-separated.
+EM_JS(void, mm_page_languages, (char* asked, int askedSize, char* browser, int browserSize), {
+    stringToUTF8(new URLSearchParams(window.location.search).get("lang") || "", asked, askedSize);
+    stringToUTF8((navigator.languages || [navigator.language || ""]).join(":"), browser, browserSize);
 });
 EM_JS(void, mm_page_event, (const char* what, const char* detail), {
     if (Module["mmEvent"]) Module["mmEvent"](UTF8ToString(what), UTF8ToString(detail));
@@ -196,6 +203,24 @@ int main() {
     o.renderer = engine::RendererRequest::Gpu;
     o.calm = mm_page_asks("calm") != 0;
     o.scan = mm_page_asks("scan") != 0;
+    // ?lang=CODE when the game has it, else the first of the browser's languages it has, else
+    // English (a page has no environment to read).
+    char asked[64] = {0}, browser[512] = {0};
+    mm_page_languages(asked, int(sizeof asked), browser, int(sizeof browser));
+    if (auto code = mm::i18n::match(asked)) {
+        o.language = *code;
+        o.languageFrom = "?lang";
+    }
+    std::istringstream wanted{std::string(browser)};
+    for (std::string tag; o.language.empty() && std::getline(wanted, tag, ':');)
+        if (auto code = mm::i18n::match(tag)) {
+            o.language = *code;
+            o.languageFrom = "navigator.languages";
+        }
+    if (o.language.empty()) {
+        o.language = "en";
+        o.languageFrom = "default";
+    }
     gApp = std::make_unique<mm::App>(o);
     if (const std::string& why = gApp->runtime().windowError(); !why.empty()) {
         mm_page_event("failed", why.c_str());

@@ -10,7 +10,9 @@ still starts the game.
 Around that: two and three tabs on the same records (one plays, the others show that the
 game is open elsewhere and take over when asked; no star lost whichever is reloaded or closed),
 the drawing buffer at a pixel ratio of 3, and a changed build deployed at the same address,
-seen after one reload. A damaged stored record is then handled as on a disk.
+seen after one reload. A damaged stored record is then handled as on a disk. Last, browsers
+set to French and to Chinese, and pages asking for German and Russian (?lang=), meet the menu
+and a chooser in their language.
 
 Usage: check_page.py SITE [--shots DIR] [--size WxH] [--figures FILE]
 """
@@ -265,7 +267,7 @@ def brotli_bytes(site):
     return total
 
 
-def chromium(profile, w, h, extra=()):
+def chromium(profile, w, h, extra=(), prefs=None):
     opts = webdriver.ChromeOptions()
     opts.binary_location = "/usr/bin/chromium"
     flags = ["--headless=new", "--disable-dev-shm-usage", "--mute-audio", "--user-data-dir=" + profile,
@@ -277,6 +279,8 @@ def chromium(profile, w, h, extra=()):
     for a in flags:
         opts.add_argument(a)
     opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    if prefs:
+        opts.add_experimental_option("prefs", prefs)
     d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=opts)
     d.set_script_timeout(60)
     emulate(d, w, h)
@@ -371,6 +375,73 @@ def on_the_wire(site, w, h, mbit, profile):
         d.quit()
         server.shutdown()
         server.server_close()
+
+
+def translation(code, msgid):
+    """msgid's one-line translation in the sources' catalogue of code."""
+    po = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "po", code + ".po")
+    with open(po, encoding="utf-8") as f:
+        m = re.search(r'^msgid "%s"\nmsgstr "(.+)"$' % re.escape(msgid), f.read(), re.M)
+    check(m, "no translation of %r in %s" % (msgid, po))
+    return m.group(1)
+
+
+def check_languages(site, shots):
+    """A browser set to French, then to Chinese, meets the menu's labels and a chooser's title
+    in its language; ?lang=de and ?lang=ru choose those whatever the browser says. On a phone's
+    screen (844x390 at a pixel ratio of 3)."""
+    server = web_host.serve(site)
+    url = "http://localhost:%d/" % server.server_address[1]
+    work = tempfile.mkdtemp(prefix="mathmeadow-web-lang-")
+    seen = {}
+    try:
+        for accept, query, code, source in (("fr-FR,fr", "", "fr", "navigator.languages"),
+                                            ("zh-CN,zh", "", "zh_CN", "navigator.languages"),
+                                            ("zh-CN,zh", "?lang=de", "de", "?lang"),
+                                            ("en-US,en", "?lang=ru", "ru", "?lang")):
+            d = chromium(os.path.join(work, code), 844, 390, ["--lang=" + accept.split(",")[0]],
+                         {"intl.accept_languages": accept})
+            try:
+                emulate(d, 844, 390, 3)
+                page = Page(d)
+                s, _ = open_menu(page, url + query)
+                lines = [e["message"] for e in d.get_log("browser")]
+                check(any("language: %s (%s)" % (code, source) in m for m in lines),
+                      "%s%s: the game says it plays in %s (%s): %s" % (accept, query, code, source,
+                                                                         [m for m in lines if "language" in m]))
+                files = sorted({n.get("file") for n in nodes(s["tree"], lambda n: "text-" in (n.get("file") or ""))})
+                check(files and all(f.startswith("images/l10n/%s/" % code) for f in files),
+                      "%s%s: the menu's labels in %s: %s" % (accept, query, code, files))
+                time.sleep(1)
+                page.shot(shots, "menu-%s.png" % code)
+                page.tap_where(s, lambda n: n.get("fields", {}).get("name") == "subtraction", "the subtraction button")
+                s = page.wait_scene("scene_chooseLevel_subtraction")
+                title = translation(code, "Levels - Subtraction")
+                texts = [n.get("text") for n in nodes(s["tree"], lambda n: n.get("text"))]
+                check(title in texts, "%s%s: the chooser's title %r in %s: %s" % (accept, query, title, code, texts))
+                time.sleep(1)
+                page.shot(shots, "chooser-%s.png" % code)
+                seen[code] = title
+                if code == "de":
+                    # The parents' report in the language too, its date in the language's form.
+                    d.get("about:blank")
+                    d.get(url + query + "#report")
+                    page.wait_scene(MENU, 60)
+                    page.wait("the report", lambda st: d.execute_script(
+                        "return document.getElementById('report').classList.contains('shown');"), 10)
+                    html = d.execute_script("return document.querySelector('#report iframe').srcdoc;")
+                    asof = translation(code, "as of ")
+                    m = re.search(re.escape(asof) + "([^<]*)<", html)
+                    check('<html lang="de"' in html and m, "the report in German: %s" % html[:300])
+                    check(not re.match(r"\d{4}-\d\d-\d\d", m.group(1)), "the report's date in German: %r" % m.group(1))
+                    seen["report-de"] = asof + m.group(1)
+            finally:
+                d.quit()
+    finally:
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(work, ignore_errors=True)
+    return seen
 
 
 def main():
@@ -695,8 +766,11 @@ def main():
             figures["link_%d_mbit" % mbit] = on_the_wire(args.site, w, h, mbit, os.path.join(work, str(mbit)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    # The seven languages' pictures, sounds, catalogues and faces come with the page: 1 MiB
+    # more than the English game's 6.
+    figures["languages"] = check_languages(args.site, args.shots)
     first = figures["link_10_mbit"]["first_bytes"]
-    check(first <= 6 << 20, "the first visit costs %.2f MiB on the wire (at most 6)" % (first / 1048576))
+    check(first <= 7 << 20, "the first visit costs %.2f MiB on the wire (at most 7)" % (first / 1048576))
     print("web check: passed " + json.dumps(figures))
     if args.figures:
         with open(args.figures, "w") as f:
