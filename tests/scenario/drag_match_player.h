@@ -3,6 +3,7 @@
 // question mark and presses a next button. Used by the scenario tests and the benchmark,
 // so it depends on nothing but the control mode's answers.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -130,5 +131,14 @@ class DragMatchPlayer {
   private:
     Command cmd_;
 };
+
+// A test name for a mode parameter (a test's param info): its identifier without
+// underscores ("missingnumber").
+template <class ParamInfo>
+std::string modeTestName(const ParamInfo& info) {
+    std::string name = info.param;
+    name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+    return name;
+}
 
 }  // namespace mmtest

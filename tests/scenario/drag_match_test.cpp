@@ -195,11 +195,7 @@ TEST_P(DragMatchScenario, LevelOneFromTheChooserToItsStars) {
 INSTANTIATE_TEST_SUITE_P(FiveModes, DragMatchScenario,
                          ::testing::Values(mm::ADDITION, mm::SUBTRACTION, mm::MULTIPLICATION, mm::DIVISION,
                                            mm::MISSING_NUMBER),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
-                             return name;
-                         });
+                         mmtest::modeTestName<::testing::TestParamInfo<std::string>>);
 
 class MultiplicationScenario : public Scenario, public ::testing::Test {
   protected:

@@ -245,11 +245,7 @@ TEST_P(EveryWay, ALevelByTapsAloneOrKeysAloneEndsAsByDrags) {
 INSTANTIATE_TEST_SUITE_P(FiveModes, EveryWay,
                          ::testing::Values(mm::ADDITION, mm::SUBTRACTION, mm::MULTIPLICATION, mm::DIVISION,
                                            mm::MISSING_NUMBER),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
-                             return name;
-                         });
+                         mmtest::modeTestName<::testing::TestParamInfo<std::string>>);
 
 // A level of each tap mode by keys alone: Tab to the level's tile, to the number that counts
 // the animals and to the next button, Enter to choose.
